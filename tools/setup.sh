@@ -15,8 +15,10 @@ pkgs=(cmake ninja-build g++ clang pkg-config
       # The desktop's opener, which the program's links hand their addresses to.
       xdg-utils
       xvfb xauth x11-apps x11-utils imagemagick libjpeg-turbo-progs
-      # The download benchmark's reference, `curl -o`.
-      curl
+      # The benchmarks' references and what drives them: `curl -o` for the download,
+      # `feh --bg-fill` and `nitrogen --set-zoom-fill` for the wallpaper, xdotool for the clicks of
+      # the online figures.
+      curl feh nitrogen xdotool
       # The RealDesktop tests: a private session bus, gsettings on dconf with the desktops'
       # background schemas, and xfconf.
       dbus libglib2.0-bin dconf-service dconf-gsettings-backend gsettings-desktop-schemas
@@ -38,8 +40,13 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
     sudo_cmd="sudo"
   fi
-  echo "setup: installing ${missing[*]}"
+  echo "setup: installing ${#missing[@]} missing packages: ${missing[*]}"
+  echo "setup: the first run on a bare machine downloads about 370 MB and takes a few minutes"
   export DEBIAN_FRONTEND=noninteractive
+  echo "setup: reading the package lists"
   $sudo_cmd apt-get update -qq
-  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # One line per package fetched, unpacked and set up, so a long first run is seen to progress.
+  $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}" |
+    { grep --line-buffered -E '^(Get:|Unpacking |Setting up )' || true; } | sed -u 's/^/setup: /'
+  echo "setup: done"
 fi
