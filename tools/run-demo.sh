@@ -19,12 +19,22 @@ if [ ! -d "$pf" ]; then
   cp "$build/fresco.exe" "$pf/fresco.exe"
   echo "run-demo: made the program folder $pf"
 fi
+# What the run starts and makes is ended and removed however it ends: Vantry closed, Ctrl+C or
+# a time-out.
+gallery="" scratch=""
+cleanup() {
+  [ -n "$gallery" ] && kill "$gallery" 2>/dev/null
+  [ -n "$scratch" ] && rm -rf "$scratch"
+  return 0
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # The demo gallery answers for the online hosts on 127.0.0.1:8642 while the program runs; its
 # request log is build/release/gallery.log.
 if [ -x "$build/vantry-gallery" ]; then
   "$build/vantry-gallery" --quiet --log "$build/gallery.log" &
   gallery=$!
-  trap 'kill $gallery 2>/dev/null || true' EXIT
   # The program asks for the news page as it starts: let the gallery listen first (5 s at most).
   for _ in $(seq 50); do
     (exec 3<>/dev/tcp/127.0.0.1/8642) 2>/dev/null && break
@@ -36,7 +46,10 @@ cd "$pf"
 # Not exec: the demo gallery is stopped when Vantry ends.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run-demo: no display: running under Xvfb, where nothing is shown; press Ctrl+C to stop"
-  xvfb-run -a -s "-screen 0 1280x800x24" "$build/vantry"
+  # The display's key in a folder of our own, which the clean-up removes (xvfb-run's own is left
+  # behind when the run is interrupted).
+  scratch=$(mktemp -d -t vantry-demo.XXXXXX)
+  xvfb-run -a -f "$scratch/Xauthority" -s "-screen 0 1280x800x24" "$build/vantry"
 else
   "$build/vantry"
 fi
