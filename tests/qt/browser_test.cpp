@@ -2,23 +2,23 @@
 // start, the engine's library is loaded after the first navigation on screen (a browser out of
 // sight fetches without it) and the view put into the pane, the events arrive, the address
 // keeps its spelling and each load reaches the server.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
 
 #include "../net/gallery_fixture.h"
 #include "../unit/harness.h"
@@ -371,6 +371,36 @@ bool runsTheEngine(pid_t program) {
     return false;
 }
 
+// The location file the real program writes at every start, at the root of the file system that
+// holds its program folder (outside the test's folders: "/", or a temporary folder's own file
+// system): put back as it stood once the test is done, or removed when there was none.
+class LocationFileKept {
+public:
+    explicit LocationFileKept(const std::string& programFolder)
+        : path_(vb::mountPointOf(programFolder) + "/VANTRY.DIR") {
+        struct stat st;
+        if (::lstat(path_.c_str(), &st) == 0) {
+            existed_ = true;
+            if (S_ISREG(st.st_mode)) old_ = vantry::test::readFile(path_);
+        }
+    }
+    ~LocationFileKept() {
+        struct stat st;
+        // Only what the program wrote is undone: a regular file of ours; whatever else stands there stays.
+        if (::lstat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return;
+        if (existed_ && old_) {
+            if (vantry::test::readFile(path_) != *old_) vantry::test::writeFile(path_, *old_);
+        } else if (!existed_) {
+            ::unlink(path_.c_str());
+        }
+    }
+
+private:
+    std::string path_;
+    bool existed_ = false;
+    std::optional<std::string> old_;
+};
+
 // The real program on an X server of its own, started as a user starts it after the first
 // start, with news at start: its news panel shows the gallery's news page, which starts the web
 // engine. Whatever the engine says as it starts is on the program's standard error, which comes
@@ -392,6 +422,7 @@ TEST(QtBrowser, TheEngineStartsInTheRealProgramWithoutAWordFromQt) {
     fsys::copy(fsys::path(VANTRY_PROGRAM_BIN).parent_path() / "fresco.exe", pf + "/fresco.exe");
     fsys::remove(pf + "/START.1ST");
     fsys::remove(pf + "/CONNECT.TMP");
+    const LocationFileKept location(pf);
     vantry::test::writeFile(pf + "/HOSTS.CFG", vantry::test::crlf({"gallery=" + gallery.host(), "site=" + gallery.host("site")}));
     vantry::test::writeFile(pf + "/NEWS.CFG", vantry::test::crlf({"Vantry, Get news when program starts"}));
     const std::string run = dir / "run";

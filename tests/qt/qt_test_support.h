@@ -1,13 +1,15 @@
 #pragma once
 // Shared by the front-end tests: one application (the program's own kind) for the whole binary (offscreen unless the
 // caller chose a platform), and answering a modal box or popup that a call under test opens.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/qt/qt_guarded_app.h"
 
@@ -20,6 +22,19 @@ inline QApplication& qtApp() {
         // The web engine: no GPU here, and no sandbox when the tests run as root.
         setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
         if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+        // Without a runtime folder Qt makes one in the temporary folder and leaves it there: give it
+        // one of the tests' own, removed when they end.
+        if (!getenv("XDG_RUNTIME_DIR")) {
+            static std::string runtime =
+                (std::filesystem::temp_directory_path() / "vantry-qt-run-XXXXXX").string();
+            if (mkdtemp(runtime.data())) {
+                setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+                std::atexit([] {
+                    std::error_code ec;
+                    std::filesystem::remove_all(runtime, ec);
+                });
+            }
+        }
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         static int argc = 1;
         static char name[] = "vantry_qt_tests";

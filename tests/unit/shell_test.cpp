@@ -1,7 +1,9 @@
 // Start-up pieces that scenario files cannot reach easily: generated language files, the
 // version record, the tray record and the beta build.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,10 +257,26 @@ TEST(Versions, ABetaBuildShowsItsLabel) {
 
 namespace {
 
+// Gives up what lets root write into any folder and read any file: root then meets a folder's
+// mode as its owner does, while it still reaches its own folders wherever the temporary folder
+// lies (another uid could not pass a temporary folder of mode 0700).
+bool dropFileCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        const unsigned bit = 1u << (cap % 32);
+        data[cap / 32].effective &= ~bit;
+        data[cap / 32].permitted &= ~bit;
+        data[cap / 32].inheritable &= ~bit;
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 // The save in a program folder that cannot be written: every step fails, the user is warned that
 // the settings were not saved (never told they were), and the files keep their old content.
-// Runs in a child process that gives up root (to whom every folder is writable) before it
-// starts the program.
+// Runs in a child process that gives up root's power over files (to root every folder is
+// writable) before it starts the program.
 TEST(Settings, SavingIntoAnUnwritableProgramFolderLosesNothing) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -267,7 +285,7 @@ TEST(Settings, SavingIntoAnUnwritableProgramFolderLosesNothing) {
         int code = 0;
         {
             Harness h;
-            // The parent removes the folders: once this process is no longer root it cannot.
+            // The parent removes the folders: once this process gave up root's power over files it may not.
             const std::string folders = h.pf.path() + "\n" + h.windir.path() + "\n" + h.root.path() + "\n";
             if (::write(fds[1], folders.data(), folders.size()) != ssize_t(folders.size())) ::_exit(11);
             ::close(fds[1]);
@@ -276,7 +294,7 @@ TEST(Settings, SavingIntoAnUnwritableProgramFolderLosesNothing) {
             h.put("START.CFG", "7\r\n");
             h.programs.programs["fresco.exe"] = {};
             ::chmod(h.pf.path().c_str(), 0555);
-            if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(10);
+            if (::geteuid() == 0 && !dropFileCapabilities()) ::_exit(10);
             h.start();
             h.loop.advance(7000);
             Main& m = h.app->form<Main>();
