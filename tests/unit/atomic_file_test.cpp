@@ -3,9 +3,13 @@
 // asked, never followed where not, taken temporary names retried.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <set>
+#include <vector>
 
 #include "harness.h"
 #include "platform/base/error.h"
@@ -107,14 +111,16 @@ TEST(AtomicWriter, SetIdAndStickyBitsAreNeverKept) {
 }
 
 // Where others may write (the location file at a drive's root), a link planted at the name after
-// the writer looked at it is replaced as a name: what it points at keeps its content and mode,
-// and the new file takes neither the mode of what the link points at nor its set-id bits.
+// the writer looked at it is never followed: over our own file it is replaced as a name, the new
+// file taking neither the mode of what the link points at nor its set-id bits; where the name
+// stood empty, it is not replaced at all and the write fails. What it points at is kept as it was.
 TEST(AtomicWriter, OwnFileOnlyNeverFollowsALinkPlantedAfterItsCheck) {
     TempDir d;
     writeFile(d / "theirs", "theirs\n");
     ASSERT_EQ(::chmod((d / "theirs").c_str(), 06777), 0);
     if (modeOf(d / "theirs") != 06777u) GTEST_SKIP() << "this file system keeps no set-id bits";
     for (const bool existed : {false, true}) {
+        std::filesystem::remove(d / "VANTRY.DIR");
         if (existed) {
             writeFile(d / "VANTRY.DIR", "ours\r\n");
             ::chmod((d / "VANTRY.DIR").c_str(), 0640);
@@ -125,15 +131,48 @@ TEST(AtomicWriter, OwnFileOnlyNeverFollowsALinkPlantedAfterItsCheck) {
         };
         AtomicFile f(d / "VANTRY.DIR", {}, AtomicFile::Target::OwnFileOnly, plant);
         f.write("new\r\n", 5);
-        f.commit();
-        EXPECT_FALSE(isLink(d / "VANTRY.DIR")) << existed;
-        EXPECT_EQ(readFile(d / "VANTRY.DIR"), "new\r\n") << existed;
+        if (existed) {
+            f.commit();
+            EXPECT_FALSE(isLink(d / "VANTRY.DIR"));
+            EXPECT_EQ(readFile(d / "VANTRY.DIR"), "new\r\n");
+            EXPECT_EQ(modeOf(d / "VANTRY.DIR"), 0640u);
+        } else {
+            try {
+                f.commit();
+                ADD_FAILURE() << "the link made after the check was replaced";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.number(), err::PermissionDenied);
+            }
+            EXPECT_TRUE(isLink(d / "VANTRY.DIR"));
+        }
         EXPECT_EQ(readFile(d / "theirs"), "theirs\n") << existed;
         EXPECT_EQ(modeOf(d / "theirs"), 06777u) << existed;
-        if (existed) EXPECT_EQ(modeOf(d / "VANTRY.DIR"), 0640u);
-        else EXPECT_EQ(modeOf(d / "VANTRY.DIR") & 07000, 0u);
         EXPECT_EQ(entries(d.path()), 2u) << existed;  // no temporary file left
     }
+}
+
+// Where the name stood empty when looked at, a file made there meanwhile is replaced only when it
+// is our own (another of our writes, the later one winning); another user's stays, and the write
+// fails as when the check finds it.
+TEST(AtomicWriter, OwnFileOnlyReplacesAFileMadeAfterItsCheckOnlyWhenItIsOurOwn) {
+    TempDir d;
+    {
+        AtomicFile f(d / "VANTRY.DIR", {}, AtomicFile::Target::OwnFileOnly,
+                     [&] { writeFile(d / "VANTRY.DIR", "an earlier write\r\n"); });
+        f.write("new\r\n", 5);
+        f.commit();
+    }
+    EXPECT_EQ(readFile(d / "VANTRY.DIR"), "new\r\n");
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to make";
+    std::filesystem::remove(d / "VANTRY.DIR");
+    AtomicFile f(d / "VANTRY.DIR", {}, AtomicFile::Target::OwnFileOnly, [&] {
+        writeFile(d / "VANTRY.DIR", "theirs\n");
+        ASSERT_EQ(::chown((d / "VANTRY.DIR").c_str(), 65534, 65534), 0);
+    });
+    f.write("new\r\n", 5);
+    EXPECT_THROW(f.commit(), Error);
+    EXPECT_EQ(readFile(d / "VANTRY.DIR"), "theirs\n");
+    EXPECT_EQ(entries(d.path()), 1u);  // no temporary file left
 }
 
 TEST(AtomicWriter, ATakenTemporaryNameIsRetriedWithAnother) {
@@ -166,6 +205,72 @@ TEST(AtomicWriter, ATakenTemporaryNameIsRetriedWithAnother) {
     }
     EXPECT_FALSE(std::filesystem::exists(d / ".abandoned"));
     EXPECT_EQ(readFile(d / "target"), "new");
+}
+
+// Starts a process that writes target and stops halfway, holding its temporary file; returns its id.
+pid_t startWriter(const std::string& target) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        try {
+            AtomicFile f(target);
+            const std::string block(1 << 20, 'x');
+            f.write(block.data(), block.size());
+            const char c = 1;
+            if (::write(ready[1], &c, 1) == 1)
+                for (;;) ::pause();
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool writing = pid > 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    return writing ? pid : -1;
+}
+
+void stop(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+std::set<std::string> temporaryFiles(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with(".vantry-") && name.ends_with(".tmp")) names.insert(name);
+    }
+    return names;
+}
+
+// A writer killed halfway leaves its temporary file; the next write into that folder removes it,
+// but not the one a live writer still holds, nor files merely named alike or not our own files.
+TEST(AtomicWriter, ATemporaryFileAKilledWriterLeftGoesWithTheNextWriteIntoItsFolder) {
+    TempDir d;
+    writeFile(d / "picture.jpg", "old");
+    const pid_t live = startWriter(d / "wallpaper.bmp");
+    ASSERT_GT(live, 0);
+    const std::set<std::string> held = temporaryFiles(d.path());
+    const pid_t killed = startWriter(d / "picture.jpg");
+    ASSERT_GT(killed, 0);
+    stop(killed);
+    ASSERT_EQ(temporaryFiles(d.path()).size(), 2u);
+    const std::vector<std::string> alike = {".vantry-12ab.tmp", ".vantry-1.tmp.jpg", "vantry-1.tmp",
+                                            ".vantry-123456789012345678901.tmp"};
+    for (const std::string& name : alike) writeFile(d / name, "keep");
+    std::filesystem::create_symlink(d / "picture.jpg", d / ".vantry-7.tmp");
+
+    FileSystem().writeLines(d / "START.CFG", {"new"});
+    stop(live);
+    EXPECT_EQ(readFile(d / "picture.jpg"), "old");
+    for (const std::string& name : alike) EXPECT_EQ(readFile(d / name), "keep") << name;
+    EXPECT_TRUE(isLink(d / ".vantry-7.tmp"));
+    std::filesystem::remove(d / ".vantry-7.tmp");
+    for (const std::string& name : alike) std::filesystem::remove(d / name);
+    EXPECT_EQ(temporaryFiles(d.path()), held);  // the live writer's alone
 }
 
 TEST(AtomicWriter, AMissingFolderIsPathNotFoundForBothWriters) {

@@ -1,9 +1,7 @@
 // The bounded synchronous fetch and the file transfers over libcurl.
 #include "platform/curl/curl_online.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "platform/model/services.h"
 #include "platform/pictures/picture.h"
 #include "platform/system/fs.h"
+#include "platform/system/leftovers.h"
 
 namespace vb {
 
@@ -164,10 +163,7 @@ int makePartFile(const std::string& dir, const std::string& name, std::string& t
         temp = partFilePrefix(dir, name) + std::string(kPartRandom, 'X');
         const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0) return -1;
-        struct stat opened, named;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-            ::lstat(temp.c_str(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
-            return fd;
+        if (lockAsInUse(fd, AT_FDCWD, temp.c_str())) return fd;
         ::close(fd);
     }
     errno = EAGAIN;
@@ -392,26 +388,13 @@ void CurlTransfers::start(FileTransfer& t, const std::string& localPath, const s
 void CurlTransfers::removeStalePartFiles(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     const std::string dir = path.substr(0, slash), target = path.substr(slash + 1);
-    DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
-    if (!d) return;
-    const uid_t me = ::geteuid();
-    while (const dirent* e = ::readdir(d)) {
-        if (!isPartFileOf(e->d_name, target)) continue;
-        // Not through a link, and without waiting on a named pipe.
-        const int fd = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        // Still the entry that was opened once locked: a transfer that lost its file between
-        // making and locking it makes another.
-        struct stat opened, named;
-        const bool stale = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == me &&
-                           ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                           ::fstatat(::dirfd(d), e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-        if (stale && ::unlinkat(::dirfd(d), e->d_name, 0) == 0 && log_)
-            log_->log("removed the stale part file " + dir + "/" + e->d_name);
-        ::close(fd);
-    }
-    ::closedir(d);
+    const int d = ::open(dir.empty() ? "/" : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return;
+    const auto removed =
+        removeLeftovers(d, [&](std::string_view entry) { return isPartFileOf(entry, target); });
+    ::close(d);
+    if (log_)
+        for (const std::string& name : removed) log_->log("removed the stale part file " + dir + "/" + name);
 }
 
 void CurlTransfers::cancel(FileTransfer& t) {

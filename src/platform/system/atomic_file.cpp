@@ -1,16 +1,23 @@
 #include "platform/system/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
+#include <string_view>
+#include <utility>
 
 #include "platform/base/error.h"
 #include "platform/system/fs.h"
+#include "platform/system/leftovers.h"
 
 namespace vb {
 
@@ -38,9 +45,42 @@ std::string endOfLinks(const std::string& path) {
     throw Error(err::PathFileAccess, "write " + path + ": " + std::strerror(ELOOP));
 }
 
+// Temporary files are named ".vantry-" + digits + ".tmp": 20 random ones, fewer in the names of
+// earlier versions, whose leftovers go the same way. The program writes nothing else so named.
+constexpr std::string_view kTempStart = ".vantry-", kTempEnd = ".tmp";
+constexpr std::size_t kTempDigits = 20;
+
+bool isTempName(std::string_view name) {
+    if (name.size() <= kTempStart.size() + kTempEnd.size() ||
+        name.size() > kTempStart.size() + kTempDigits + kTempEnd.size() || !name.starts_with(kTempStart) ||
+        !name.ends_with(kTempEnd))
+        return false;
+    const std::string_view digits =
+        name.substr(kTempStart.size(), name.size() - kTempStart.size() - kTempEnd.size());
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string randomName() {
-    std::random_device rd;  // one per writer: no generator shared across the process
-    return ".vantry-" + std::to_string(rd()) + std::to_string(rd()) + ".tmp";
+    std::uint64_t r = 0;
+    if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
+        std::random_device rd;
+        r = std::uint64_t(rd()) << 32 | rd();
+    }
+    std::string digits = std::to_string(r);
+    return std::string(kTempStart) + std::string(kTempDigits - digits.size(), '0') + digits +
+           std::string(kTempEnd);
+}
+
+// Whether this is the process's first write into the folder dir. Temporary files are left behind
+// only by a writer that died, so a folder is cleared of them once per process, not once per file
+// (an import writes many files into a folder that may hold thousands).
+bool firstWriteInto(int dir) {
+    struct stat st;
+    if (::fstat(dir, &st) != 0) return false;
+    static std::mutex mutex;
+    static std::set<std::pair<dev_t, ino_t>> seen;
+    const std::lock_guard<std::mutex> lock(mutex);
+    return seen.emplace(st.st_dev, st.st_ino).second;
 }
 
 }  // namespace
@@ -86,10 +126,20 @@ AtomicFile::AtomicFile(const std::string& osPath, NameSource names, Target kind,
             keepMode_ = true;
             mode_ = st.st_mode & 0777;
         }
+        newFile_ = !keepMode_ && kind == Target::OwnFileOnly;
         if (afterCheck) afterCheck();
+        if (firstWriteInto(folder_))
+            removeLeftovers(folder_, [&](std::string_view n) { return isTempName(n) && n != name_; });
+        // Locked while written, so no other writer's clean-up takes it; a clean-up that took it
+        // before the lock makes this writer try another name.
         for (int attempt = 0; fd_ < 0; ++attempt) {
             temp_ = names ? names() : randomName();
             fd_ = ::openat(folder_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd_ >= 0 && !lockAsInUse(fd_, folder_, temp_.c_str())) {
+                ::close(fd_);
+                fd_ = -1;
+                errno = EEXIST;
+            }
             if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
                 const int e = errno;
                 temp_.clear();  // not ours: nothing to remove
@@ -103,16 +153,23 @@ AtomicFile::AtomicFile(const std::string& osPath, NameSource names, Target kind,
 }
 
 AtomicFile::~AtomicFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temp_.empty()) ::unlinkat(folder_, temp_.c_str(), 0);
+    discard();
     if (folder_ >= 0) ::close(folder_);
 }
 
-void AtomicFile::fail(const char* what, int e) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+void AtomicFile::discard() {
+    // Removed before it is unlocked: no clean-up ever sees it unlocked.
     if (!temp_.empty()) ::unlinkat(folder_, temp_.c_str(), 0);
     temp_.clear();
+    for (int* fd : {&fd_, &lock_})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+}
+
+void AtomicFile::fail(const char* what, int e) {
+    discard();
     throw Error(fileWriteError(e), std::string(what) + " " + target_ + ": " + std::strerror(e));
 }
 
@@ -130,11 +187,16 @@ void AtomicFile::write(const void* data, std::size_t size) {
 void AtomicFile::commit(bool flush) {
     if (keepMode_ && ::fchmod(fd_, mode_) != 0) fail("write", errno);
     if (flush && ::fsync(fd_) != 0) fail("flush", errno);
+    // The lock stays on through the rename: closed first, the file would count as left behind.
+    lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (lock_ < 0) fail("write", errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("write", errno);
-    if (::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) fail("replace", errno);
+    rename();
     temp_.clear();
+    ::close(lock_);
+    lock_ = -1;
     if (!flush) return;
     // Makes the rename itself survive a crash; the file is complete either way.
     const int dir = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -142,6 +204,23 @@ void AtomicFile::commit(bool flush) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+void AtomicFile::rename() {
+    if (newFile_) {
+        // Where the check found no entry, one that stands there now was made meanwhile, perhaps by
+        // another user where others may write: it is not replaced unless it is our own file.
+        if (::renameat2(folder_, temp_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) == 0) return;
+        // EINVAL: a file system that cannot refuse; the entry is looked at once more instead.
+        if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) fail("replace", errno);
+        struct stat st;
+        if (::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISLNK(st.st_mode) || st.st_uid != ::geteuid())) {
+            discard();
+            throw Error(err::PermissionDenied, "write " + target_ + ": a link or another user's file");
+        }
+    }
+    if (::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) fail("replace", errno);
 }
 
 void writeFileAtomic(const std::string& osPath, std::string_view bytes, AtomicFile::Target kind) {

@@ -8,6 +8,10 @@
 // - A symbolic link is written through: its target is replaced, the link stays a link (a
 //   dangling link creates its target); unless the writer is told to take our own files only.
 // - A temporary name that is taken (another writer, a leftover) is retried with a fresh one.
+// - The temporary file is locked while written. The temporary files a killed writer left in a
+//   folder (unlocked ones) go with the process's first write into it.
+// - Taking our own files only, a name that stood empty when looked at is never made to replace
+//   an entry that appeared there meanwhile, unless that is our own regular file.
 //
 // Failures throw vb::Error numbered as a write failure (fileWriteError) and remove the
 // temporary file.
@@ -53,13 +57,17 @@ public:
 
 private:
     [[noreturn]] void fail(const char* what, int e);
+    void discard();  // closes and removes the temporary file
+    void rename();
 
     std::string target_;
     int folder_ = -1;   // the target's folder, which every step below works in
     std::string name_;  // the target's name in it
     std::string temp_;  // the temporary file's name in it
     int fd_ = -1;
+    int lock_ = -1;  // holds the temporary file's lock from its close to its rename
     bool keepMode_ = false;
+    bool newFile_ = false;  // our own file only, and none stood at the name when looked at
     unsigned mode_ = 0;
 };
 
