@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/qt/qt_look.h"
 
@@ -371,6 +372,58 @@ private:
     std::shared_ptr<Drawn> drawn_;
 };
 
+// The theme's picture of a name where it has a fitting one, else our own drawing.
+QIcon themedOrOwn(const Named& n) {
+    for (const char* themeName : n.themeNames) {
+        // A theme that has the name only in a size smaller than our buttons would show it
+        // tiny or blurred: our own drawing serves better then.
+        const QIcon themed = QIcon::fromTheme(QLatin1String(themeName));
+        int largest = 0;
+        for (const QSize& s : themed.availableSizes()) largest = std::max(largest, s.height());
+        if (!themed.isNull() && largest >= 22) return themed;
+    }
+    return QIcon(new OwnPictureEngine(&n.draw));
+}
+
+// A picture by name whose source, the theme or our drawing, is settled when it is first shown:
+// looking every name up in the theme's folders cost the start as much as drawing them did, for
+// the pictures of buttons not shown yet too.
+class NamedPictureEngine : public QIconEngine {
+public:
+    explicit NamedPictureEngine(const Named* named) : chosen_(std::make_shared<Chosen>()) {
+        chosen_->named = named;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    bool isNull() override { return false; }  // our own drawing, where the theme has nothing
+    QString key() const override { return QStringLiteral("vantry-named-picture"); }
+    QIconEngine* clone() const override { return new NamedPictureEngine(*this); }
+
+private:
+    // Shared by an icon's copies, so the choice is made once.
+    struct Chosen {
+        const Named* named = nullptr;
+        std::optional<QIcon> icon;
+    };
+    const QIcon& icon() {
+        if (!chosen_->icon) chosen_->icon = themedOrOwn(*chosen_->named);
+        return *chosen_->icon;
+    }
+    std::shared_ptr<Chosen> chosen_;
+};
+
 }  // namespace
 
 QIcon ownPicture(const QString& name) {
@@ -384,21 +437,8 @@ QIcon namedPicture(const QString& name) {
     // Never freed: pixmaps must not outlive the application object at exit.
     static auto* made = new QHash<QString, QIcon>;
     if (auto it = made->constFind(name); it != made->constEnd()) return *it;
-    QIcon icon;
-    if (const Named* n = find(name)) {
-        for (const char* themeName : n->themeNames) {
-            // A theme that has the name only in a size smaller than our buttons would show it
-            // tiny or blurred: our own drawing serves better then.
-            const QIcon themed = QIcon::fromTheme(QLatin1String(themeName));
-            int largest = 0;
-            for (const QSize& s : themed.availableSizes()) largest = std::max(largest, s.height());
-            if (!themed.isNull() && largest >= 22) {
-                icon = themed;
-                break;
-            }
-        }
-        if (icon.isNull()) icon = ownPicture(name);
-    }
+    const Named* n = find(name);
+    const QIcon icon = n ? QIcon(new NamedPictureEngine(n)) : QIcon();
     made->insert(name, icon);
     return icon;
 }
