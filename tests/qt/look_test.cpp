@@ -59,6 +59,25 @@ TEST(Pictures, EveryNameHasAPictureAndOurOwnDrawingIsNotBlank) {
     EXPECT_TRUE(vbqt::namedPicture(QStringLiteral("no such picture")).isNull());
 }
 
+// Our own drawing comes at the size asked for, drawn when first asked for, never larger than the
+// largest a button was ever given (128), in the looks a button asks for.
+TEST(Pictures, OurOwnDrawingComesAtTheSizeAskedForUpTo128) {
+    vbqt::test::qtApp();
+    const QIcon icon = vbqt::ownPicture(QStringLiteral("settings"));
+    EXPECT_EQ(icon.actualSize(QSize(24, 24)), QSize(24, 24));
+    EXPECT_EQ(icon.actualSize(QSize(300, 200)), QSize(128, 128));
+    EXPECT_EQ(icon.pixmap(QSize(30, 30), 1.0).size(), QSize(30, 30));
+    EXPECT_EQ(icon.pixmap(QSize(200, 200), 1.0).size(), QSize(128, 128));
+    EXPECT_EQ(icon.pixmap(QSize(24, 24), 2.0).size(), QSize(48, 48));
+    EXPECT_EQ(icon.availableSizes().size(), 10);
+    const QImage normal = icon.pixmap(QSize(24, 24), 1.0).toImage();
+    const QImage disabled = icon.pixmap(QSize(24, 24), 1.0, QIcon::Disabled).toImage();
+    EXPECT_EQ(disabled.size(), QSize(24, 24));
+    EXPECT_NE(normal, disabled);
+    const QIcon copy = icon;  // a copy answers alike
+    EXPECT_EQ(copy.pixmap(QSize(24, 24), 1.0).toImage(), normal);
+}
+
 // The spread of grey levels inside the rectangle of a picture button's picture.
 int contrastOfPicture(vbqt::ImageButtonWidget& button) {
     const QImage shot = button.grab().toImage();

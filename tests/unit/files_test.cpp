@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <thread>
 
 #include "harness.h"
 #include "platform/base/error.h"
@@ -156,6 +158,89 @@ TEST(Names, AFileWhoseNameHoldsABackslashIsNotListed) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "c.jpg"}));
     EXPECT_EQ(resolveLetterCase(d / "A\\B.JPG"), d / "a\\b.jpg");
     EXPECT_EQ(fs.resolve(d.path() + "\\A.jpg"), d / "a.jpg");
+}
+
+// A folder once read for a lookup is not read again; what another program adds, removes or renames
+// in it meanwhile is seen at the next lookup all the same.
+TEST(Names, ALookupSeesAtOnceWhatAnotherProgramChangedInTheFolder) {
+    TempDir d;
+    FileSystem fs;
+    writeFile(d / "img/A.jpg", "x");
+    EXPECT_EQ(fs.resolve(d / "img/a.JPG"), d / "img/A.jpg");
+    EXPECT_EQ(fs.resolve(d / "img/new.jpg"), d / "img/new.jpg");
+    auto inChild = [](const std::function<void()>& change) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            change();
+            ::_exit(0);
+        }
+        ::waitpid(pid, nullptr, 0);
+    };
+    inChild([&] { ::close(::creat((d / "img/New.JPG").c_str(), 0644)); });
+    EXPECT_EQ(fs.resolve(d / "img/new.jpg"), d / "img/New.JPG");
+    inChild([&] { ::rename((d / "img/New.JPG").c_str(), (d / "img/Other.JPG").c_str()); });
+    EXPECT_EQ(fs.resolve(d / "img/new.jpg"), d / "img/new.jpg");
+    EXPECT_EQ(fs.resolve(d / "img/OTHER.jpg"), d / "img/Other.JPG");
+    inChild([&] { ::link((d / "img/A.jpg").c_str(), (d / "img/Linked.jpg").c_str()); });
+    EXPECT_EQ(fs.resolve(d / "img/linked.JPG"), d / "img/Linked.jpg");
+    inChild([&] { ::unlink((d / "img/Other.JPG").c_str()); });
+    EXPECT_EQ(fs.resolve(d / "img/other.jpg"), d / "img/other.jpg");
+    // Another spelling of a name taken is found once the first is gone.
+    inChild([&] { ::close(::creat((d / "img/a.jpg").c_str(), 0644)); });
+    inChild([&] { ::unlink((d / "img/A.jpg").c_str()); });
+    EXPECT_EQ(fs.resolve(d / "img/A.JPG"), d / "img/a.jpg");
+}
+
+// A name is looked up in the folder the path names now: one put in the place of another, or
+// another current directory.
+TEST(Names, AFolderPutInAnothersPlaceIsReadAfresh) {
+    TempDir d;
+    FileSystem fs;
+    writeFile(d / "img/A.jpg", "x");
+    writeFile(d / "other/B.jpg", "x");
+    EXPECT_EQ(fs.resolve(d / "img/a.jpg"), d / "img/A.jpg");
+    std::filesystem::rename(d / "img", d / "old");
+    std::filesystem::rename(d / "other", d / "img");
+    EXPECT_EQ(fs.resolve(d / "img/a.jpg"), d / "img/a.jpg");
+    EXPECT_EQ(fs.resolve(d / "img/b.jpg"), d / "img/B.jpg");
+    EXPECT_EQ(fs.resolve(d / "old/a.jpg"), d / "old/A.jpg");
+    const std::string before = fs.CurDir();
+    fs.ChDir(d / "old");
+    EXPECT_EQ(fs.resolve("a.jpg"), "A.jpg");
+    fs.ChDir(d / "img");
+    EXPECT_EQ(fs.resolve("a.jpg"), "a.jpg");
+    EXPECT_EQ(fs.resolve("b.jpg"), "B.jpg");
+    fs.ChDir(before);
+    // Many folders in turn, so that those read first are let go and read again.
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 20; ++i) {
+            const std::string folder = d / ("f" + std::to_string(i));
+            writeFile(folder + "/Round" + std::to_string(round) + ".jpg", "x");
+            EXPECT_EQ(fs.resolve(folder + "/ROUND" + std::to_string(round) + ".JPG"),
+                      folder + "/Round" + std::to_string(round) + ".jpg");
+        }
+}
+
+// Copying files into a folder looks up each new name without regard to letter case: the folder
+// is read for the first only, not once for every file (which made an import into a large
+// library slow). Seen in the time the folder was last read, which a read sets once the folder
+// changed since.
+TEST(Names, CopyingFilesInReadsTheFolderOnceNotOncePerFile) {
+    TempDir d;
+    FileSystem fs;
+    writeFile(d / "from.jpg", "x");
+    writeFile(d / "lib/Picture.jpg", "x");
+    auto lastRead = [&] {
+        struct stat st;
+        ::stat((d / "lib").c_str(), &st);
+        return std::chrono::seconds(st.st_atim.tv_sec) + std::chrono::nanoseconds(st.st_atim.tv_nsec);
+    };
+    fs.FileCopy(d / "from.jpg", d / "lib/0.jpg");
+    const auto before = lastRead();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // past the file system's clock tick
+    for (int i = 1; i <= 3; ++i) fs.FileCopy(d / "from.jpg", d / ("lib/" + std::to_string(i) + ".jpg"));
+    EXPECT_EQ(lastRead(), before);
+    EXPECT_EQ(fs.listFiles(d / "lib").size(), 5u);
 }
 
 // The system would end the name at the NUL and act on the file named by what comes before it.

@@ -1,5 +1,6 @@
 // The random pick on a library of 10,000 pictures (the list is rebuilt on every pick), and the
-// import of 1,000 files of 1 MB next to cp copying the same files.
+// import of 1,000 files of 1 MB, into an empty library and into one of 10,000 pictures, next to
+// cp copying the same files into a folder of as many.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -109,7 +110,24 @@ void benchRandomPick(const std::string& scratch) {
                 b.best, b.median, p.platform.wallpaper.set.size());
 }
 
-void benchImport(const std::string& scratch) {
+// Fills folder with `count` pictures: hard links to one small file, as the names are what an
+// import looks at.
+void fillLibrary(const fs::path& folder, int count) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (count == 0) return;
+    const fs::path first = folder / "picture 00000.jpg";
+    std::ofstream(first, std::ios::binary).write("picture", 7);
+    for (int i = 1; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "picture %05d.jpg", i);
+        fs::create_hard_link(first, folder / name);
+    }
+}
+
+// Imports 1,000 files of 1 MB into a library of `library` pictures, against cp copying the same
+// files into a folder of as many.
+void benchImport(const std::string& scratch, int library) {
     const int n = 1000;
     const fs::path src = fs::path(scratch) / "import-source";
     const fs::path cpTarget = fs::path(scratch) / "cp-target";
@@ -127,8 +145,7 @@ void benchImport(const std::string& scratch) {
     Program p(fs::path(scratch) / "import-program", scratch);
     std::vector<double> ours, theirs;
     auto withCp = [&] {
-        fs::remove_all(cpTarget);
-        fs::create_directories(cpTarget);
+        fillLibrary(cpTarget, library);
         ::sync();
         std::vector<std::string> args{"cp", "-t", cpTarget.string()};
         for (const auto& name : names) args.push_back((src / name).string());
@@ -138,8 +155,7 @@ void benchImport(const std::string& scratch) {
     };
     auto withVantry = [&] {
         fs::current_path(p.pf);  // the list build moved into the library, which goes now
-        fs::remove_all(p.pf / "img");
-        fs::create_directories(p.pf / "img");
+        fillLibrary(p.pf / "img", library);
         ::sync();
         auto& add = p.app->form<vantry::Add_Images>();
         p.app->deliver([&] {
@@ -166,10 +182,12 @@ void benchImport(const std::string& scratch) {
     const auto count = std::distance(fs::directory_iterator(p.pf / "img"), {});
     const Stats o = stats(ours), t = stats(theirs);
     std::printf(
-        "import, %d files of 1 MB (copy, then the list rebuilt): best %.1f / median %.1f ms; "
-        "cp -t: best %.1f / median %.1f ms; ratio of bests %.2f, of medians %.2f (goal <= 1.5); files %lld\n",
-        n, o.best, o.median, t.best, t.median, o.best / t.best, o.median / t.median,
-        static_cast<long long>(count));
+        "import into a library of %d pictures, %d files of 1 MB: copy, then the list rebuilt, best %.1f / "
+        "median %.1f ms; cp -t best %.1f / median %.1f ms; files after %lld; ratio of bests %.2f, of "
+        "medians %.2f (goal <= 1.3)\n",
+        library, n, o.best, o.median, t.best, t.median, static_cast<long long>(count), o.best / t.best,
+        o.median / t.median);
+    std::fflush(stdout);
     fs::remove_all(src);
     fs::remove_all(cpTarget);
 }
@@ -178,5 +196,6 @@ void benchImport(const std::string& scratch) {
 
 void benchRotationAndImport(const std::string& scratch) {
     benchRandomPick(scratch);
-    benchImport(scratch);
+    benchImport(scratch, 0);
+    benchImport(scratch, 10000);
 }

@@ -51,7 +51,10 @@ for i in $(seq "$runs"); do
 done
 v=$(printf '%s\n' "${vantry[@]}" | median)
 b=$(printf '%s\n' "${bare[@]}" | median)
-echo "start to main window shown: Vantry $v ms, bare Qt window $b ms (medians of $runs; Vantry ${vantry[*]}; bare ${bare[*]})"
+vbest=$(printf '%s\n' "${vantry[@]}" | sort -n | head -1)
+bbest=$(printf '%s\n' "${bare[@]}" | sort -n | head -1)
+ratio=$(awk -v a="$v" -v b="$b" 'BEGIN { printf "%.2f", a / b }')
+echo "start to main window shown: Vantry $v ms, bare Qt window $b ms, ratio $ratio (goal <= 2; medians of $runs; bests $vbest and $bbest ms; Vantry ${vantry[*]}; bare ${bare[*]})"
 
 # The last start is still running.
 sleep 8   # past the splash's last step

@@ -22,7 +22,7 @@ QIcon programIcon();
 // "random", ...): the desktop icon theme's picture of the matching freedesktop name where the
 // theme has one, else one we draw ourselves. A null icon for a name we do not know.
 QIcon namedPicture(const QString& name);
-// Always our own drawing, whatever the theme has.
+// Always our own drawing, whatever the theme has; each size is drawn when first asked for.
 QIcon ownPicture(const QString& name);
 
 // The largest font, no larger than base, in which text drawn with flags fits into room; base

@@ -4,14 +4,19 @@
 // name (or there is no theme at all, as on a bare X server), we draw our own here, on a 24-unit
 // grid, so nothing we show is taken from anyone else.
 #include <QFont>
+#include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "platform/qt/qt_look.h"
 
@@ -315,15 +320,116 @@ QPixmap render(const Draw& draw, int side) {
     return pm;
 }
 
+// Our own drawing, made at a size only when a picture of that size is asked for, and kept. A
+// button shows one size (two on a scaled screen): drawing every size a scale might need before
+// the first window is shown cost the start more than all it shows.
+class OwnPictureEngine : public QIconEngine {
+public:
+    explicit OwnPictureEngine(const Draw* draw) : drawn_(std::make_shared<Drawn>()) { drawn_->draw = draw; }
+
+    // As a picture drawn at the ten sizes from 16 to 128 would answer: never larger than 128.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min({size.width(), size.height(), kLargest});
+        return side > 0 ? QSize(side, side) : QSize(0, 0);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const int side = actualSize(size, mode, state).width();
+        if (side <= 0) return QPixmap();
+        if (!drawn_->sides.contains(side)) {
+            drawn_->sides.insert(side);
+            drawn_->made.addPixmap(render(*drawn_->draw, side));
+        }
+        // The pixmaps drawn so far answer as any icon's do, disabled and selected looks included.
+        return drawn_->made.pixmap(QSize(side, side), 1.0, mode, state);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const QPaintDevice* device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        if (mode != QIcon::Normal || state != QIcon::Off) return {};
+        QList<QSize> sizes;
+        for (int side : {16, 20, 22, 24, 32, 40, 48, 64, 96, kLargest}) sizes.append(QSize(side, side));
+        return sizes;
+    }
+
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("vantry-own-picture"); }
+    QIconEngine* clone() const override { return new OwnPictureEngine(*this); }
+
+private:
+    static constexpr int kLargest = 128;
+    // Shared by an icon's copies, as the pictures of a QIcon are.
+    struct Drawn {
+        const Draw* draw = nullptr;
+        QIcon made;
+        QSet<int> sides;
+    };
+    std::shared_ptr<Drawn> drawn_;
+};
+
+// The theme's picture of a name where it has a fitting one, else our own drawing.
+QIcon themedOrOwn(const Named& n) {
+    for (const char* themeName : n.themeNames) {
+        // A theme that has the name only in a size smaller than our buttons would show it
+        // tiny or blurred: our own drawing serves better then.
+        const QIcon themed = QIcon::fromTheme(QLatin1String(themeName));
+        int largest = 0;
+        for (const QSize& s : themed.availableSizes()) largest = std::max(largest, s.height());
+        if (!themed.isNull() && largest >= 22) return themed;
+    }
+    return QIcon(new OwnPictureEngine(&n.draw));
+}
+
+// A picture by name whose source, the theme or our drawing, is settled when it is first shown:
+// looking every name up in the theme's folders cost the start as much as drawing them did, for
+// the pictures of buttons not shown yet too.
+class NamedPictureEngine : public QIconEngine {
+public:
+    explicit NamedPictureEngine(const Named* named) : chosen_(std::make_shared<Chosen>()) {
+        chosen_->named = named;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    bool isNull() override { return false; }  // our own drawing, where the theme has nothing
+    QString key() const override { return QStringLiteral("vantry-named-picture"); }
+    QIconEngine* clone() const override { return new NamedPictureEngine(*this); }
+
+private:
+    // Shared by an icon's copies, so the choice is made once.
+    struct Chosen {
+        const Named* named = nullptr;
+        std::optional<QIcon> icon;
+    };
+    const QIcon& icon() {
+        if (!chosen_->icon) chosen_->icon = themedOrOwn(*chosen_->named);
+        return *chosen_->icon;
+    }
+    std::shared_ptr<Chosen> chosen_;
+};
+
 }  // namespace
 
 QIcon ownPicture(const QString& name) {
     const Named* n = find(name);
     if (!n) return QIcon();
-    QIcon icon;
-    // Enough sizes that no scale the user may set has to enlarge one.
-    for (int side : {16, 20, 22, 24, 32, 40, 48, 64, 96, 128}) icon.addPixmap(render(n->draw, side));
-    return icon;
+    return QIcon(new OwnPictureEngine(&n->draw));
 }
 
 QIcon namedPicture(const QString& name) {
@@ -331,21 +437,8 @@ QIcon namedPicture(const QString& name) {
     // Never freed: pixmaps must not outlive the application object at exit.
     static auto* made = new QHash<QString, QIcon>;
     if (auto it = made->constFind(name); it != made->constEnd()) return *it;
-    QIcon icon;
-    if (const Named* n = find(name)) {
-        for (const char* themeName : n->themeNames) {
-            // A theme that has the name only in a size smaller than our buttons would show it
-            // tiny or blurred: our own drawing serves better then.
-            const QIcon themed = QIcon::fromTheme(QLatin1String(themeName));
-            int largest = 0;
-            for (const QSize& s : themed.availableSizes()) largest = std::max(largest, s.height());
-            if (!themed.isNull() && largest >= 22) {
-                icon = themed;
-                break;
-            }
-        }
-        if (icon.isNull()) icon = ownPicture(name);
-    }
+    const Named* n = find(name);
+    const QIcon icon = n ? QIcon(new NamedPictureEngine(n)) : QIcon();
     made->insert(name, icon);
     return icon;
 }

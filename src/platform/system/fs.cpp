@@ -14,6 +14,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/system/atomic_file.h"
+#include "platform/system/folder_names.h"
 
 namespace vb {
 
@@ -70,20 +71,8 @@ bool exists(const std::string& p) {
     return ::lstat(p.c_str(), &st) == 0;
 }
 
-// Finds the entry of dir whose name equals name without regard to case.
-bool findNoCase(const std::string& dir, const std::string& name, std::string& found) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return false;
-    bool ok = false;
-    while (dirent* e = ::readdir(d)) {
-        if (equalsNoCase(e->d_name, name)) {
-            found = e->d_name;
-            ok = true;
-            break;
-        }
-    }
-    ::closedir(d);
-    return ok;
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 }  // namespace
@@ -133,6 +122,17 @@ std::string FileSystem::resolve(const std::string& path) const {
 
 std::string resolveLetterCase(const std::string& p) {
     if (p.empty() || exists(p)) return p;
+    // The usual miss is a name not made yet in a folder that exists as written (a file about to
+    // be copied in): then the folder's components need no checks, and only the last is looked up.
+    std::size_t known = 0;  // the components ending at or before this offset exist as written
+    struct stat folder;
+    if (const std::size_t slash = p.rfind('/');
+        slash != std::string::npos && slash > 0 && slash + 1 < p.size()) {
+        const std::string_view last = std::string_view(p).substr(slash + 1);
+        if (last != "." && last != ".." && ::stat(p.substr(0, slash).c_str(), &folder) == 0 &&
+            S_ISDIR(folder.st_mode))
+            known = slash;
+    }
     // Walk the components, matching each without regard to case where the exact name is absent.
     std::string out;
     std::size_t i = 0;
@@ -146,11 +146,16 @@ std::string resolveLetterCase(const std::string& p) {
         if (j == std::string::npos) j = p.size();
         const std::string comp = p.substr(i, j - i);
         if (!comp.empty()) {
-            std::string candidate = out.empty() || out.back() == '/' ? out + comp : out + "/" + comp;
-            if (!lost && !exists(candidate) && comp != "." && comp != "..") {
-                std::string found;
-                if (findNoCase(out.empty() ? "." : out, comp, found))
-                    candidate = out.empty() || out.back() == '/' ? out + found : out + "/" + found;
+            std::string candidate = joined(out, comp);
+            std::string found;
+            if (j <= known) {
+                // in the folder that exists as written
+            } else if (known > 0) {
+                // the last component, which the whole path's check found missing
+                if (findNameNoCase(out, comp, found, &folder)) candidate = joined(out, found);
+            } else if (!lost && !exists(candidate) && comp != "." && comp != "..") {
+                if (findNameNoCase(out.empty() ? "." : out, comp, found))
+                    candidate = joined(out, found);
                 else
                     lost = true;
             }
