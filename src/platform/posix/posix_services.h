@@ -35,7 +35,9 @@ std::string mountPointOf(const std::string& path);
 class PosixSystem : public System {
 public:
     using ScreenSize = std::function<std::pair<int, int>()>;
-    PosixSystem(std::string systemFolder, ScreenSize screen, std::string lockPath = {});
+    // log hears why the wallpaper folder is refused (none: not said).
+    PosixSystem(std::string systemFolder, ScreenSize screen, std::string lockPath = {},
+                Logger* log = nullptr);
     ~PosixSystem() override;
     std::string windowsDirectory() override;
     VersionInfo version() override;
@@ -52,6 +54,8 @@ private:
     std::string folder_;
     ScreenSize screen_;
     std::string lockPath_;
+    Logger* log_;
+    std::string refusal_;  // why the wallpaper folder was last refused, as logged
     int lockFd_ = -1;
 };
 
