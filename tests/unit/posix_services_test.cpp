@@ -121,12 +121,41 @@ TEST(InstanceLock, TheLockIsInAFolderOfOurOwn) {
     struct stat st;
     ASSERT_EQ(::lstat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    // Someone else's folder of that name, or one others may write to, is not used.
+    // Ours, but open to others (a umask, a mistake): made ours alone again, and used.
     ::chmod(own.c_str(), 0777);
-    EXPECT_EQ(defaultLockPath(d.path()), "");
-    std::filesystem::remove(own);
+    EXPECT_EQ(defaultLockPath(d.path()), own + "/vantry.lock");
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A link or another user's folder where ours belongs: a lock there is theirs to switch off, so the
+// start is refused, with a message naming the folder and its owner, rather than run unlocked.
+TEST(InstanceLock, ALinkOrAnotherUsersFolderInItsPlaceRefusesTheStart) {
+    TempDir d;
+    const std::string own = d / ("vantry-" + std::to_string(::geteuid()));
+    const auto refusal = [&]() -> std::string {
+        try {
+            return "given " + defaultLockPath(d.path());
+        } catch (const Error& e) {
+            return e.what();
+        }
+    };
     std::filesystem::create_symlink(d.path(), own);
-    EXPECT_EQ(defaultLockPath(d.path()), "");
+    std::string why = refusal();
+    EXPECT_NE(why.find(own + ", but that is a link owned by user "), std::string::npos) << why;
+    EXPECT_NE(why.find("(" + std::to_string(::geteuid()) + ")"), std::string::npos) << why;
+
+    if (::geteuid() != 0) GTEST_SKIP() << "making another user's folder needs root";
+    std::filesystem::remove(own);
+    std::filesystem::create_directory(own);
+    ::chmod(own.c_str(), 0700);
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    why = refusal();
+    EXPECT_NE(why.find(own + ", but that is a folder owned by user "), std::string::npos) << why;
+    EXPECT_NE(why.find("65534"), std::string::npos) << why;
+    struct stat st;
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);  // theirs, as it was
 }
 
 struct UpdaterTest : ProgramScripts {};

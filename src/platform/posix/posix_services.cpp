@@ -127,16 +127,33 @@ std::string defaultLockPath(const std::string& sharedTemp) {
     const std::string folder = sharedTemp + "/vantry-" + std::to_string(::geteuid());
     ::mkdir(folder.c_str(), 0700);
     struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 077) != 0)
-        return {};
-    return folder + "/vantry.lock";
+    if (::lstat(folder.c_str(), &st) != 0) return {};  // no place for a lock at all
+    if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
+        if ((st.st_mode & 077) == 0) return folder + "/vantry.lock";
+        // Ours with bits others may use (a umask, a mistake): ours to take back, on the folder
+        // looked at, never through a link put in its place.
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat now;
+        const bool taken = fd >= 0 && ::fstat(fd, &now) == 0 && now.st_ino == st.st_ino &&
+                           now.st_dev == st.st_dev && ::fchmod(fd, 0700) == 0;
+        if (fd >= 0) ::close(fd);
+        if (taken) return folder + "/vantry.lock";
+    }
+    // Another user's folder, a link or a file in its place: a lock there is theirs to remove or
+    // to make anyone's, so this start does not run unlocked.
+    const char* what = S_ISLNK(st.st_mode) ? "a link" : S_ISDIR(st.st_mode) ? "a folder" : "a file";
+    throw Error(err::PermissionDenied, "Vantry keeps the lock that lets it run only once in " + folder +
+                                           ", but that is " + what + " owned by " + nameOfUser(st.st_uid) +
+                                           ", not a folder of your own open to you alone. Vantry does not "
+                                           "start while it is there: remove it, or have it removed.");
 }
 
 PosixSystem::PosixSystem(std::string folder, ScreenSize screen, std::string lockPath, Logger* log)
-    : folder_(std::move(folder)), screen_(std::move(screen)), lockPath_(std::move(lockPath)), log_(log) {
-    if (lockPath_.empty()) lockPath_ = defaultLockPath("/tmp");
-}
+    : folder_(std::move(folder)),
+      screen_(std::move(screen)),
+      lockPath_(std::move(lockPath)),
+      log_(log),
+      sharedLock_(lockPath_.empty()) {}
 
 PosixSystem::~PosixSystem() {
     if (lockFd_ >= 0) ::close(lockFd_);
@@ -173,7 +190,8 @@ bool PosixSystem::anotherInstanceRunning() {
     // descriptor is close-on-exec so the updater and plug-ins do not inherit it.
     // Not through a link, and only a regular file of our own: a lock file someone else made
     // (in a shared folder) must neither stop us nor make us write where it points.
-    if (lockPath_.empty()) return false;  // no safe place for a lock: better to run than to refuse
+    if (sharedLock_) lockPath_ = defaultLockPath("/tmp");  // looked at now: it may have changed since
+    if (lockPath_.empty()) return false;  // no place for a lock at all: better to run than to refuse
     const int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;  // no lock file possible: better to run than to refuse
     struct stat st;

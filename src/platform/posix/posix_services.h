@@ -25,8 +25,10 @@ std::string defaultSystemFolder();
 bool routeTableHasDefault(const std::string& ipv4Table, const std::string& ipv6Table);
 
 // Where the instance lock lives, whatever the environment: in a folder of our own named after the
-// user id (mode 0700) inside the shared temporary folder. Empty when that folder exists but is
-// not ours alone (another user made it, or it is a link): then no lock is taken.
+// user id (mode 0700) inside the shared temporary folder; ours with looser bits is made 0700.
+// Empty when there is no such folder and none can be made: then no lock is taken. Throws
+// vb::Error, its text for the user (naming the folder and its owner), when another user's
+// folder, a link or a file stands there: a lock there would be theirs to switch off.
 std::string defaultLockPath(const std::string& sharedTemp);
 
 // The mount point of the file system holding path.
@@ -55,6 +57,7 @@ private:
     ScreenSize screen_;
     std::string lockPath_;
     Logger* log_;
+    bool sharedLock_;      // the lock is in the shared temporary folder, found at each ask
     std::string refusal_;  // why the wallpaper folder was last refused, as logged
     int lockFd_ = -1;
 };
