@@ -67,7 +67,7 @@ std::string whyNotOurOwn(const std::string& folder) {
     if (::lstat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
     if (S_ISLNK(st.st_mode)) return folder + ": it is a link";
     if (!S_ISDIR(st.st_mode)) return folder + ": it is not a folder";
-    if (st.st_uid != ::geteuid()) return folder + ": it is not ours";
+    if (st.st_uid != ::geteuid()) return folder + ": it belongs to " + nameOfUser(st.st_uid);
     if (std::string why = whyNotOnlyUsAbove(folder); !why.empty()) return why;
     // Ours, so others' write permission is ours to take back (a umask of 002 leaves it). With an
     // access list the group bits are its mask: taking back their write takes it from every user
