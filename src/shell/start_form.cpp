@@ -3,6 +3,7 @@
 
 #include "localisation/language.h"
 #include "online/my_explorer.h"
+#include "platform/base/log.h"
 #include "shell/main_form.h"
 #include "shell/splash.h"
 
@@ -82,7 +83,16 @@ StartForm::StartForm(App& app) : Form(app, kName) {
 void StartForm::Form_Load() {
     Main& main = app().form<Main>();
     OSVersion();
-    if (app().system().anotherInstanceRunning()) numberedMessage(app(), 104, kFatal);  // ends the program
+    bool running = false;
+    try {
+        running = app().system().anotherInstanceRunning();
+    } catch (const vb::Error& e) {
+        // Running unlocked would let a second copy run beside this one: this one ends, saying why.
+        app().log().log(e.what());
+        app().dialogs().MsgBox(e.what(), kFatal, "Vantry");
+        app().end(1);
+    }
+    if (running) numberedMessage(app(), 104, kFatal);  // ends the program
     main.Hide();
     WinMenu1.SetPicture(2, Picture1);
     WinMenu1.SetPicture(3, Picture2);

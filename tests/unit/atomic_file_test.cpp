@@ -175,6 +175,49 @@ TEST(AtomicWriter, OwnFileOnlyReplacesAFileMadeAfterItsCheckOnlyWhenItIsOurOwn) 
     EXPECT_EQ(entries(d.path()), 1u);  // no temporary file left
 }
 
+// Our own files only are written into a folder that is still ours alone when they are written,
+// looked at as opened: the wallpaper's folder put back as a link (to the user's pictures, say),
+// or opened to other users after the start, takes no bitmap, and what is there stays.
+TEST(AtomicWriter, OwnFileOnlyWritesOnlyIntoAFolderStillOursAloneAtEveryWrite) {
+    TempDir d;
+    const std::string folder = d / "share/vantry", bitmap = folder + "/vantry.bmp";
+    std::filesystem::create_directories(folder);
+    writeFile(d / "Pictures/vantry.bmp", "a picture of the user's");
+    savePictureBmp(tiny(), bitmap);
+    const std::string written = readFile(bitmap);
+
+    std::filesystem::rename(folder, d / "share/moved");
+    std::filesystem::create_symlink(d / "Pictures", folder);
+    EXPECT_THROW(savePictureBmp(tiny(), bitmap), Error);
+    EXPECT_THROW(FileSystem().writeOwnLines(folder + "/VANTRY.DIR", {"x"}), Error);
+    EXPECT_EQ(readFile(d / "Pictures/vantry.bmp"), "a picture of the user's");
+    EXPECT_EQ(entries(d / "Pictures"), 1u);
+    std::filesystem::remove(folder);
+    std::filesystem::rename(d / "share/moved", folder);
+
+    ::chmod(folder.c_str(), 0777);
+    try {
+        savePictureBmp(tiny(), bitmap);
+        ADD_FAILURE() << "written into a folder every user may write to";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), err::PermissionDenied);
+        EXPECT_NE(std::string(e.what()).find("every user may write to it"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readFile(bitmap), written);
+    EXPECT_EQ(entries(folder), 1u);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_NO_THROW(savePictureBmp(tiny(), bitmap));
+
+    if (::geteuid() != 0) GTEST_SKIP() << "making another user's folder needs root";
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    EXPECT_THROW(savePictureBmp(tiny(), bitmap), Error);
+    EXPECT_EQ(readFile(bitmap), written);
+    // A sticky folder of root's, as a world-writable drive root is: the location file goes there.
+    ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+    ::chmod(folder.c_str(), 01777);
+    EXPECT_NO_THROW(FileSystem().writeOwnLines(folder + "/VANTRY.DIR", {"x"}));
+}
+
 TEST(AtomicWriter, ATakenTemporaryNameIsRetriedWithAnother) {
     TempDir d;
     writeFile(d / "target", "old");

@@ -2,6 +2,7 @@
 // the routing table and the drive root.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <csignal>
 #include <cstdlib>
+#include <vector>
 
 #include "harness.h"
 #include "program_scripts.h"
@@ -119,12 +121,41 @@ TEST(InstanceLock, TheLockIsInAFolderOfOurOwn) {
     struct stat st;
     ASSERT_EQ(::lstat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    // Someone else's folder of that name, or one others may write to, is not used.
+    // Ours, but open to others (a umask, a mistake): made ours alone again, and used.
     ::chmod(own.c_str(), 0777);
-    EXPECT_EQ(defaultLockPath(d.path()), "");
-    std::filesystem::remove(own);
+    EXPECT_EQ(defaultLockPath(d.path()), own + "/vantry.lock");
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A link or another user's folder where ours belongs: a lock there is theirs to switch off, so the
+// start is refused, with a message naming the folder and its owner, rather than run unlocked.
+TEST(InstanceLock, ALinkOrAnotherUsersFolderInItsPlaceRefusesTheStart) {
+    TempDir d;
+    const std::string own = d / ("vantry-" + std::to_string(::geteuid()));
+    const auto refusal = [&]() -> std::string {
+        try {
+            return "given " + defaultLockPath(d.path());
+        } catch (const Error& e) {
+            return e.what();
+        }
+    };
     std::filesystem::create_symlink(d.path(), own);
-    EXPECT_EQ(defaultLockPath(d.path()), "");
+    std::string why = refusal();
+    EXPECT_NE(why.find(own + ", but that is a link owned by user "), std::string::npos) << why;
+    EXPECT_NE(why.find("(" + std::to_string(::geteuid()) + ")"), std::string::npos) << why;
+
+    if (::geteuid() != 0) GTEST_SKIP() << "making another user's folder needs root";
+    std::filesystem::remove(own);
+    std::filesystem::create_directory(own);
+    ::chmod(own.c_str(), 0700);
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    why = refusal();
+    EXPECT_NE(why.find(own + ", but that is a folder owned by user "), std::string::npos) << why;
+    EXPECT_NE(why.find("65534"), std::string::npos) << why;
+    struct stat st;
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);  // theirs, as it was
 }
 
 struct UpdaterTest : ProgramScripts {};
@@ -308,24 +339,98 @@ TEST(WallpaperFolder, IsOnlyEverAFolderOfOurOwnThatNoOneElseMayWrite) {
     EXPECT_FALSE(wallpaperWrite(inTheirs));
 }
 
-// A folder above that others may write to lets them move ours aside and put theirs in its place:
-// one our group may write to (whoever else is in it), or one with an access list granting other
-// users more than its mode bits say. Only a sticky folder of root's, as /tmp is, keeps ours ours.
-TEST(WallpaperFolder, AFolderAboveThatAGroupOrAnAccessListOpensToOthersIsRefused) {
+// Whether the user's primary group is their own private group: named as they are, with no
+// members listed (the test does not look for users who have it as their primary group).
+bool inOwnPrivateGroup() {
+    const passwd* pw = ::getpwuid(::geteuid());
+    const group* gr = pw ? ::getgrgid(pw->pw_gid) : nullptr;
+    if (!gr || std::string(gr->gr_name) != pw->pw_name) return false;
+    for (char** m = gr->gr_mem; *m; ++m)
+        if (std::string(*m) != pw->pw_name) return false;
+    return true;
+}
+
+bool setfacl(const std::string& entry, const std::string& folder) {
+    return std::system(("setfacl -m " + entry + " '" + folder + "' 2>/dev/null").c_str()) == 0;
+}
+
+struct Lines : Logger {
+    void log(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+// A folder above that another user may write to lets them move ours aside and put theirs in its
+// place: one everybody may write to, one a group other than our own private group may write to,
+// one whose access list lets another user write. Only a sticky folder of root's, as /tmp is,
+// keeps ours ours. The log says why, once.
+TEST(WallpaperFolder, AFolderAboveThatAnotherUserMayWriteToIsRefusedAndTheLogSaysWhy) {
     TempDir d;
-    const auto given = [](const std::string& folder) { return PosixSystem(folder, screen()).windowsDirectory(); };
-    std::filesystem::create_directories(d / "group/share");
-    ::chmod((d / "group").c_str(), 0775);  // our own group: still others, who may be in it
-    EXPECT_NE(given(d / "group/share/vantry"), d / "group/share/vantry");
-    ::chmod((d / "group").c_str(), 0755);
-    EXPECT_EQ(given(d / "group/share/vantry"), d / "group/share/vantry");
+    Lines log;
+    const auto given = [&](const std::string& folder) {
+        return PosixSystem(folder, screen(), {}, &log).windowsDirectory();
+    };
+    std::filesystem::create_directories(d / "open/share");
+    ::chmod((d / "open").c_str(), 0777);
+    PosixSystem system(d / "open/share/vantry", screen(), {}, &log);
+    EXPECT_NE(system.windowsDirectory(), d / "open/share/vantry");
+    EXPECT_NE(system.windowsDirectory(), d / "open/share/vantry");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "the wallpaper is not written: " + (d / "open") + ": every user may write to it");
+    if (::geteuid() == 0) {  // root's, and sticky
+        ::chmod((d / "open").c_str(), 01777);
+        EXPECT_EQ(given(d / "open/share/vantry"), d / "open/share/vantry");
+    }
 
     std::filesystem::create_directories(d / "listed/share");
     ::chmod((d / "listed").c_str(), 0755);
-    const std::string setfacl = "setfacl -m u:65534:rwx '" + (d / "listed") + "' 2>/dev/null";
-    if (std::system(setfacl.c_str()) != 0)
+    if (setfacl("u:65534:rwx", d / "listed")) {
+        log.lines.clear();
+        EXPECT_NE(given(d / "listed/share/vantry"), d / "listed/share/vantry");
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(": its access list lets user "), std::string::npos) << log.lines[0];
+    }
+
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another group needs root";
+    std::filesystem::create_directories(d / "group/share");
+    ::chmod((d / "group").c_str(), 0775);
+    ASSERT_EQ(::chown((d / "group").c_str(), 0, 65534), 0);
+    log.lines.clear();
+    EXPECT_NE(given(d / "group/share/vantry"), d / "group/share/vantry");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find(": group "), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("(65534) may write to it"), std::string::npos) << log.lines[0];
+    ::chmod((d / "group").c_str(), 0755);
+    EXPECT_EQ(given(d / "group/share/vantry"), d / "group/share/vantry");
+}
+
+// What no other user may write to is ours, whatever its bits look like: a folder our own private
+// group may write to (a umask of 002 leaves ~/.local so), one whose access list lets another user
+// in without write, and one whose list gives our group write and another user none.
+TEST(WallpaperFolder, AFolderAboveThatOnlyWeMayWriteToIsOurs) {
+    TempDir d;
+    const auto given = [](const std::string& folder) {
+        return PosixSystem(folder, screen()).windowsDirectory();
+    };
+    std::filesystem::create_directories(d / "listed/share");
+    ::chmod((d / "listed").c_str(), 0755);
+    if (!setfacl("u:65534:x", d / "listed"))
         GTEST_SKIP() << "setfacl (Debian package acl) is missing or this file system keeps no access lists";
-    EXPECT_NE(given(d / "listed/share/vantry"), d / "listed/share/vantry");
+    EXPECT_EQ(given(d / "listed/share/vantry"), d / "listed/share/vantry");
+
+    if (!inOwnPrivateGroup()) GTEST_SKIP() << "the user's primary group is not their own";
+    std::filesystem::create_directories(d / "local/share");
+    ASSERT_EQ(::chown((d / "local").c_str(), -1, ::getegid()), 0);
+    ::chmod((d / "local").c_str(), 0775);
+    EXPECT_EQ(given(d / "local/share/vantry"), d / "local/share/vantry");
+    ASSERT_TRUE(setfacl("u:65534:rx", d / "local"));
+    EXPECT_EQ(given(d / "local/share/vantry"), d / "local/share/vantry");
+    // Our own folder too: its group's write is ours, and left as it is.
+    std::filesystem::create_directories(d / "local/share/vantry");
+    ::chmod((d / "local/share/vantry").c_str(), 0775);
+    EXPECT_EQ(given(d / "local/share/vantry"), d / "local/share/vantry");
+    struct stat st;
+    ASSERT_EQ(::stat((d / "local/share/vantry").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0775u);
 }
 
 TEST(DriveRoot, IsTheMountPointHoldingThePath) {

@@ -219,6 +219,24 @@ TEST(TrayRecord, BelongsToItsProgramInstance) {
     EXPECT_EQ(TrayIcon_Data(*first.app).cbSize, 88u);
 }
 
+// A lock whose place another user holds is never passed over: the start shows why, in a box and
+// in the log, and the program ends before its splash.
+TEST(TrayRecord, ALockThatIsNotSafelyOursEndsTheStartSayingWhy) {
+    Harness h;
+    h.put("LANGUAGE.DRV", languageFile(353));
+    h.programs.programs["fresco.exe"] = {};
+    h.system.lockRefused = "... /tmp/vantry-1000, but that is a link owned by user mallory (1002) ...";
+    h.start();
+    EXPECT_TRUE(h.app->ended());
+    EXPECT_EQ(h.app->exitCode(), 1);
+    ASSERT_EQ(h.dialogs.shown.size(), 1u);
+    EXPECT_EQ(h.dialogs.shown[0].prompt, h.system.lockRefused);
+    EXPECT_EQ(h.dialogs.shown[0].style, kFatal);
+    ASSERT_EQ(h.log.lines.size(), 1u);
+    EXPECT_EQ(h.log.lines[0], h.system.lockRefused);
+    EXPECT_FALSE(h.app->isLoaded(Splash::kName));
+}
+
 TEST(Versions, OnlyWindowsXpInitialisesTheCommonControls) {
     struct Row {
         int major, minor, platform;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/error.h"
 #include "platform/base/log.h"
 #include "platform/headless/headless_online.h"
 #include "platform/model/services.h"
@@ -104,7 +105,10 @@ public:
     int screenHeightPx() override { return screenH; }
     double devicePixelRatio() override { return pixelRatio; }
     std::string driveRoot(const std::string&) override { return root; }
-    bool anotherInstanceRunning() override { return anotherInstance; }
+    bool anotherInstanceRunning() override {
+        if (!lockRefused.empty()) throw Error(err::PermissionDenied, lockRefused);
+        return anotherInstance;
+    }
     bool online() override { return isOnline; }
 
     std::string windowsDir, root;
@@ -112,6 +116,7 @@ public:
     int screenW = 1024, screenH = 768;
     double pixelRatio = 1.0;
     bool anotherInstance = false, isOnline = true;
+    std::string lockRefused;  // set: the lock's place is not safely ours, this text says why
     int commonControlsInitialised = 0;
 };
 

@@ -85,6 +85,8 @@ public:
     // The root folder of the file system that holds path (where the location file goes).
     virtual std::string driveRoot(const std::string& path) = 0;
     // True when another instance of the program holds the instance lock; takes it otherwise.
+    // Throws vb::Error, its text for the user, when the lock's place is not safely ours (another
+    // user could switch the lock off): the program must not run then.
     virtual bool anotherInstanceRunning() = 0;
     virtual bool online() = 0;
 };

@@ -6,7 +6,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
-#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "platform/system/own_folder.h"
 
 extern char** environ;
 
@@ -44,40 +44,38 @@ namespace {
 // A name under which nothing can be made by anyone, root included (it is not a folder).
 constexpr const char* kNoFolder = "/dev/null";
 
-// Whether the folder has an access list with entries beyond its three mode classes (a list that
-// only restates the mode is four bytes of header and three entries of eight).
-bool hasAccessList(const char* path) {
-    const ssize_t size = ::getxattr(path, "system.posix_acl_access", nullptr, 0);
-    return size > 4 + 3 * 8;
-}
-
 // Nobody else can move or replace anything on the way to the folder: each folder above it (links
 // resolved) is ours or root's, and one that others may write to is sticky and root's, as /tmp
-// is, where they cannot move what is ours. A group, even our own, may hold others, and an access
-// list may name them: either counts as others writing.
-bool onlyUsAbove(const std::string& folder) {
+// is, where they cannot move what is ours. Why not, for the log; "" when so.
+std::string whyNotOnlyUsAbove(const std::string& folder) {
     std::error_code ec;
-    std::filesystem::path p = std::filesystem::canonical(std::filesystem::path(folder).parent_path(), ec);
-    if (ec) return false;
+    const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
+    std::filesystem::path p = std::filesystem::canonical(parent, ec);
+    if (ec) return parent.string() + ": " + ec.message();
     for (;;) {
-        struct stat st;
-        if (::stat(p.c_str(), &st) != 0 || (st.st_uid != 0 && st.st_uid != ::geteuid())) return false;
-        const bool othersWrite = (st.st_mode & 022) || hasAccessList(p.c_str());
-        if (othersWrite && !((st.st_mode & S_ISVTX) && st.st_uid == 0)) return false;
-        if (p == p.root_path()) return true;
+        if (const std::string why = whyOthersMayChange(p.string()); !why.empty())
+            return p.string() + ": " + why;
+        if (p == p.root_path()) return {};
         p = p.parent_path();
     }
 }
 
-bool folderIsOurOwn(const std::string& folder) {
+// Why the folder is not one of our own that no one else may write to; "" when it is.
+std::string whyNotOurOwn(const std::string& folder) {
     struct stat st;
-    if (folder.empty() || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != ::geteuid() || !onlyUsAbove(folder))
-        return false;
+    if (folder.empty()) return "there is no home folder";
+    if (::lstat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return folder + ": it is a link";
+    if (!S_ISDIR(st.st_mode)) return folder + ": it is not a folder";
+    if (st.st_uid != ::geteuid()) return folder + ": it belongs to " + nameOfUser(st.st_uid);
+    if (std::string why = whyNotOnlyUsAbove(folder); !why.empty()) return why;
     // Ours, so others' write permission is ours to take back (a umask of 002 leaves it). With an
     // access list the group bits are its mask: taking back their write takes it from every user
     // and group the list names.
-    return (st.st_mode & 022) == 0 || ::chmod(folder.c_str(), st.st_mode & 07755) == 0;
+    if (whyOthersMayWrite(folder).empty()) return {};
+    ::chmod(folder.c_str(), st.st_mode & 07755);
+    const std::string why = whyOthersMayWrite(folder);
+    return why.empty() ? why : folder + ": " + why;
 }
 
 }  // namespace
@@ -129,16 +127,33 @@ std::string defaultLockPath(const std::string& sharedTemp) {
     const std::string folder = sharedTemp + "/vantry-" + std::to_string(::geteuid());
     ::mkdir(folder.c_str(), 0700);
     struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 077) != 0)
-        return {};
-    return folder + "/vantry.lock";
+    if (::lstat(folder.c_str(), &st) != 0) return {};  // no place for a lock at all
+    if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
+        if ((st.st_mode & 077) == 0) return folder + "/vantry.lock";
+        // Ours with bits others may use (a umask, a mistake): ours to take back, on the folder
+        // looked at, never through a link put in its place.
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat now;
+        const bool taken = fd >= 0 && ::fstat(fd, &now) == 0 && now.st_ino == st.st_ino &&
+                           now.st_dev == st.st_dev && ::fchmod(fd, 0700) == 0;
+        if (fd >= 0) ::close(fd);
+        if (taken) return folder + "/vantry.lock";
+    }
+    // Another user's folder, a link or a file in its place: a lock there is theirs to remove or
+    // to make anyone's, so this start does not run unlocked.
+    const char* what = S_ISLNK(st.st_mode) ? "a link" : S_ISDIR(st.st_mode) ? "a folder" : "a file";
+    throw Error(err::PermissionDenied, "Vantry keeps the lock that lets it run only once in " + folder +
+                                           ", but that is " + what + " owned by " + nameOfUser(st.st_uid) +
+                                           ", not a folder of your own open to you alone. Vantry does not "
+                                           "start while it is there: remove it, or have it removed.");
 }
 
-PosixSystem::PosixSystem(std::string folder, ScreenSize screen, std::string lockPath)
-    : folder_(std::move(folder)), screen_(std::move(screen)), lockPath_(std::move(lockPath)) {
-    if (lockPath_.empty()) lockPath_ = defaultLockPath("/tmp");
-}
+PosixSystem::PosixSystem(std::string folder, ScreenSize screen, std::string lockPath, Logger* log)
+    : folder_(std::move(folder)),
+      screen_(std::move(screen)),
+      lockPath_(std::move(lockPath)),
+      log_(log),
+      sharedLock_(lockPath_.empty()) {}
 
 PosixSystem::~PosixSystem() {
     if (lockFd_ >= 0) ::close(lockFd_);
@@ -148,8 +163,13 @@ std::string PosixSystem::windowsDirectory() {
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::create_directories(folder_, ec);
     // The wallpaper is written into this folder: one another user owns or may write to could
-    // swap it for a link to any file of ours. Then no folder is given, and every write fails.
-    return folderIsOurOwn(folder_) ? folder_ : kNoFolder;
+    // swap it for a link to any file of ours. Then no folder is given, and every write fails;
+    // the log says why, once.
+    const std::string why = whyNotOurOwn(folder_);
+    if (why.empty()) return folder_;
+    if (why != refusal_ && log_) log_->log("the wallpaper is not written: " + why);
+    refusal_ = why;
+    return kNoFolder;
 }
 
 VersionInfo PosixSystem::version() {
@@ -170,7 +190,8 @@ bool PosixSystem::anotherInstanceRunning() {
     // descriptor is close-on-exec so the updater and plug-ins do not inherit it.
     // Not through a link, and only a regular file of our own: a lock file someone else made
     // (in a shared folder) must neither stop us nor make us write where it points.
-    if (lockPath_.empty()) return false;  // no safe place for a lock: better to run than to refuse
+    if (sharedLock_) lockPath_ = defaultLockPath("/tmp");  // looked at now: it may have changed since
+    if (lockPath_.empty()) return false;  // no place for a lock at all: better to run than to refuse
     const int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;  // no lock file possible: better to run than to refuse
     struct stat st;

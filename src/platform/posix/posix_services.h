@@ -25,8 +25,10 @@ std::string defaultSystemFolder();
 bool routeTableHasDefault(const std::string& ipv4Table, const std::string& ipv6Table);
 
 // Where the instance lock lives, whatever the environment: in a folder of our own named after the
-// user id (mode 0700) inside the shared temporary folder. Empty when that folder exists but is
-// not ours alone (another user made it, or it is a link): then no lock is taken.
+// user id (mode 0700) inside the shared temporary folder; ours with looser bits is made 0700.
+// Empty when there is no such folder and none can be made: then no lock is taken. Throws
+// vb::Error, its text for the user (naming the folder and its owner), when another user's
+// folder, a link or a file stands there: a lock there would be theirs to switch off.
 std::string defaultLockPath(const std::string& sharedTemp);
 
 // The mount point of the file system holding path.
@@ -35,7 +37,9 @@ std::string mountPointOf(const std::string& path);
 class PosixSystem : public System {
 public:
     using ScreenSize = std::function<std::pair<int, int>()>;
-    PosixSystem(std::string systemFolder, ScreenSize screen, std::string lockPath = {});
+    // log hears why the wallpaper folder is refused (none: not said).
+    PosixSystem(std::string systemFolder, ScreenSize screen, std::string lockPath = {},
+                Logger* log = nullptr);
     ~PosixSystem() override;
     std::string windowsDirectory() override;
     VersionInfo version() override;
@@ -52,6 +56,9 @@ private:
     std::string folder_;
     ScreenSize screen_;
     std::string lockPath_;
+    Logger* log_;
+    bool sharedLock_;      // the lock is in the shared temporary folder, found at each ask
+    std::string refusal_;  // why the wallpaper folder was last refused, as logged
     int lockFd_ = -1;
 };
 

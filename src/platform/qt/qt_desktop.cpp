@@ -78,7 +78,8 @@ int runDesktopProgram(int argc, char** argv, const ProgramHooks& hooks) {
     QtLoop loop;
     QtDialogs dialogs;
     QtTray tray;
-    vb::PosixSystem system(vb::defaultSystemFolder(), [] { return screenSize(QGuiApplication::primaryScreen()); });
+    vb::PosixSystem system(
+        vb::defaultSystemFolder(), [] { return screenSize(QGuiApplication::primaryScreen()); }, {}, &log);
     system.pixelRatio = [] { return screenPixelRatio(QGuiApplication::primaryScreen()); };
     vb::PosixPrograms programs(fs, log);
     vb::DesktopWallpaper wallpaper(log);

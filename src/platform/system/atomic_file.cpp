@@ -18,6 +18,7 @@
 #include "platform/base/error.h"
 #include "platform/system/fs.h"
 #include "platform/system/leftovers.h"
+#include "platform/system/own_folder.h"
 
 namespace vb {
 
@@ -108,9 +109,22 @@ AtomicFile::AtomicFile(const std::string& osPath, NameSource names, Target kind,
     refuseNul(osPath);
     target_ = kind == Target::ThroughLinks ? endOfLinks(osPath) : osPath;
     // Same folder as the target, so the rename cannot cross file systems. What is looked at, made
-    // and replaced below is in the folder opened here, whatever its path names meanwhile.
-    folder_ = ::open(folderOf(target_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ < 0) fail("write", errno);
+    // and replaced below is in the folder opened here, whatever its path names meanwhile. For our
+    // own files only, that folder is never reached through a link in its place, and no one else
+    // may move or replace what is in it, checked on the folder opened, at every write.
+    if (kind == Target::OwnFileOnly) {
+        folder_ = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder_ < 0 && errno == ELOOP)
+            throw Error(err::PermissionDenied, "write " + osPath + ": its folder is a link");
+        if (folder_ < 0) fail("write", errno);
+        if (const std::string why = whyOthersMayChange(folder_); !why.empty()) {
+            ::close(folder_);
+            throw Error(err::PermissionDenied, "write " + osPath + ": its folder is not ours alone: " + why);
+        }
+    } else {
+        folder_ = ::open(folderOf(target_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0) fail("write", errno);
+    }
     const std::size_t slash = target_.rfind('/');
     name_ = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     try {

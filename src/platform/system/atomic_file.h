@@ -33,7 +33,9 @@ public:
     using NameSource = std::function<std::string()>;
     // What may stand at the path. The program's own files are written through links; a file in
     // a folder other users may write to (the location file at a drive's root) is only ever our
-    // own regular file or a new one: a link or another user's file there fails the write.
+    // own regular file or a new one: a link or another user's file there fails the write. So
+    // does, at every write, a folder that is a link, or that is neither ours nor root's, or that
+    // others may write to and is not sticky and root's (own_folder.h).
     enum class Target { ThroughLinks, OwnFileOnly };
 
     // Tests pass what a racing user would do once the writer has looked at the target.
