@@ -17,6 +17,8 @@ pkgs=(cmake ninja-build g++ clang pkg-config
       xvfb xauth x11-apps x11-utils imagemagick libjpeg-turbo-progs
       # The download benchmark's reference, `curl -o`.
       curl
+      # The wallpaper benchmark's references, the root-setting tools a user would otherwise run.
+      feh nitrogen
       # The RealDesktop tests: a private session bus, gsettings on dconf with the desktops'
       # background schemas, and xfconf.
       dbus libglib2.0-bin dconf-service dconf-gsettings-backend gsettings-desktop-schemas
