@@ -4,8 +4,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ipc.h>
 #include <sys/prctl.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -538,6 +541,34 @@ TEST(WallpaperX11Root, DrawsEveryBandWithAndWithoutSharedMemory) {
                     ADD_FAILURE() << "first wrong pixel at " << x << "," << y;
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// A client in an IPC namespace of its own, as in a container that shares the host's X socket:
+// the number of its segment names another program's segment to the server. Shown through that,
+// the wallpaper would be the other program's memory; the picture goes through the socket.
+TEST(WallpaperX11Root, AServerThatSeesAnotherSegmentOfOurNumberGetsThePictureThroughTheSocket) {
+    if (!vb::PosixCommandRunner().available("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+    vantry::test::Xvfb server("320x240x24");
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not come up";
+    const int theirs = ::shmget(IPC_PRIVATE, 4u << 20, IPC_CREAT | 0600);  // zeros: black
+    ASSERT_GE(theirs, 0);
+    const Rgb green{30, 160, 90};
+    const vb::Picture picture = paint(320, 240, [&](int, int) { return green; });
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Our next segment gets their segment's number, in a namespace of our own.
+        if (::unshare(CLONE_NEWIPC) != 0 || !(std::ofstream("/proc/sys/kernel/shm_next_id") << theirs))
+            ::_exit(77);
+        RecordingLog log;
+        ::_exit(vb::makeX11RootSetter(server.display(), log)->setFromPicture("green.bmp", picture) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::shmctl(theirs, IPC_RMID, nullptr);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no IPC namespace of our own here";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const RootState root = readRoot(server.display());
+    EXPECT_EQ(std::count(root.pixels.begin(), root.pixels.end(), green), 320 * 240);
 }
 
 #endif

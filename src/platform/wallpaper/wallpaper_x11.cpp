@@ -234,16 +234,21 @@ public:
         image_ = XShmCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, info_.shmaddr, &info_,
                                  static_cast<unsigned>(width), static_cast<unsigned>(rows_));
         attached_ = image_ && XShmAttach(d, &info_) && trap.sync() == 0;
+        // The server finds the segment by its number alone. Where that number means another
+        // segment to it (a client in a container of its own that shares the host's X socket),
+        // it would show that memory; only when it holds ours does ours count two attachments.
+        shmid_ds state{};
+        ours_ = attached_ && ::shmctl(info_.shmid, IPC_STAT, &state) == 0 && state.shm_nattch >= 2;
         // Gone from the system's list at once: the memory goes when both sides have let go,
         // also when this process dies before it could say so.
         ::shmctl(info_.shmid, IPC_RMID, nullptr);
-        if (!attached_) release();
+        if (!ours_) release();
     }
     ~SharedBands() override { release(); }
     SharedBands(const SharedBands&) = delete;
     SharedBands& operator=(const SharedBands&) = delete;
 
-    bool ready() const { return attached_; }
+    bool ready() const { return ours_; }
     void use(Pixmap pixmap, GC gc) { pixmap_ = pixmap, gc_ = gc; }
 
     std::uint32_t* next() override {
@@ -297,7 +302,8 @@ private:
     GC gc_ = nullptr;
     XShmSegmentInfo info_{};
     XImage* image_ = nullptr;
-    bool attached_ = false;
+    bool attached_ = false;  // the server holds a segment of our segment's number
+    bool ours_ = false;      // and it is ours
     std::size_t bandPixels_ = 0;
     int slot_ = 0;
     unsigned long sent_[kSlots] = {};
