@@ -9,6 +9,8 @@ pkgs=(cmake ninja-build g++ clang pkg-config
       llvm-14
       libturbojpeg0-dev libjpeg-dev libgif-dev libcurl4-openssl-dev
       qt6-base-dev libx11-dev qt6-webengine-dev libcpp-httplib-dev
+      # Shared memory with the X server (MIT-SHM), which the root window's picture goes through.
+      libxext-dev
       libgtest-dev
       # setfacl, for the tests of the wallpaper folder's guard against access lists.
       acl

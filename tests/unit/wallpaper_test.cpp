@@ -4,8 +4,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ipc.h>
 #include <sys/prctl.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,10 +17,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,9 +355,10 @@ int g_xError = 0;
 
 // What the screen shows and what the root's atoms say, read over the test's own connection.
 struct RootState {
+    int width = 320;
     std::vector<Rgb> pixels;
     Pixmap xrootpmap = None, esetroot = None;
-    Rgb at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y * 320 + x)); }
+    Rgb at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y * width + x)); }
 };
 
 Pixmap pixmapAtom(Display* d, const char* name) {
@@ -368,13 +374,14 @@ Pixmap pixmapAtom(Display* d, const char* name) {
     return pm;
 }
 
-RootState readRoot(const std::string& display) {
+RootState readRoot(const std::string& display, int width = 320, int height = 240) {
     RootState s;
+    s.width = width;
     Display* d = XOpenDisplay(display.c_str());
     if (!d) return s;
-    XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, 320, 240, AllPlanes, ZPixmap);
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) {
+    XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, width, height, AllPlanes, ZPixmap);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const unsigned long p = XGetPixel(img, x, y);  // Xvfb's depth 24: 0xRRGGBB
             s.pixels.push_back({int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)});
         }
@@ -492,6 +499,76 @@ TEST(WallpaperX11Root, ScalesSmoothlyBothWays) {
     const RootState fine = readRoot(server.display());
     EXPECT_EQ(std::count(fine.pixels.begin(), fine.pixels.end(), Rgb{128, 128, 128}), 320 * 240);
     EXPECT_TRUE(log.lines.empty()) << testing::PrintToString(log.lines);
+}
+
+// The shared-memory segments this process made that still exist: one the server still holds.
+int ownSharedSegments() {
+    std::ifstream list("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(list, line);  // the column names
+    int n = 0;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        long key, id, perms, size, creator;
+        if (fields >> key >> id >> perms >> size >> creator && creator == ::getpid()) ++n;
+    }
+    return n;
+}
+
+// A screen tall enough that the picture goes in more bands than the setter keeps in turn, drawn
+// through shared memory where the server offers it and through the socket where it does not:
+// every row lands where it belongs either way, and no segment outlives the setter.
+TEST(WallpaperX11Root, DrawsEveryBandWithAndWithoutSharedMemory) {
+    if (!vb::PosixCommandRunner().available("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+    const int side = 1024;
+    const auto colour = [](int x, int y) { return Rgb{x & 255, y & 255, (x + 3 * y) / 16 & 255}; };
+    const vb::Picture picture = paint(side, side, colour);
+    for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"-extension", "MIT-SHM"}}) {
+        SCOPED_TRACE(more.empty() ? "with shared memory" : "without shared memory");
+        vantry::test::Xvfb server(std::to_string(side) + "x" + std::to_string(side) + "x24", more);
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not come up";
+        RecordingLog log;
+        auto setter = vb::makeX11RootSetter(server.display(), log);
+        const int before = ownSharedSegments();
+        ASSERT_TRUE(setter->setFromPicture("bands.bmp", picture)) << testing::PrintToString(log.lines);
+        EXPECT_EQ(ownSharedSegments(), before) << "a shared-memory segment outlived the setter";
+        const RootState root = readRoot(server.display(), side, side);
+        ASSERT_EQ(root.pixels.size(), static_cast<std::size_t>(side) * side);
+        int wrong = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (root.at(x, y) != colour(x, y) && wrong++ == 0)
+                    ADD_FAILURE() << "first wrong pixel at " << x << "," << y;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A client in an IPC namespace of its own, as in a container that shares the host's X socket:
+// the number of its segment names another program's segment to the server. Shown through that,
+// the wallpaper would be the other program's memory; the picture goes through the socket.
+TEST(WallpaperX11Root, AServerThatSeesAnotherSegmentOfOurNumberGetsThePictureThroughTheSocket) {
+    if (!vb::PosixCommandRunner().available("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+    vantry::test::Xvfb server("320x240x24");
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not come up";
+    const int theirs = ::shmget(IPC_PRIVATE, 4u << 20, IPC_CREAT | 0600);  // zeros: black
+    ASSERT_GE(theirs, 0);
+    const Rgb green{30, 160, 90};
+    const vb::Picture picture = paint(320, 240, [&](int, int) { return green; });
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Our next segment gets their segment's number, in a namespace of our own.
+        if (::unshare(CLONE_NEWIPC) != 0 || !(std::ofstream("/proc/sys/kernel/shm_next_id") << theirs))
+            ::_exit(77);
+        RecordingLog log;
+        ::_exit(vb::makeX11RootSetter(server.display(), log)->setFromPicture("green.bmp", picture) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::shmctl(theirs, IPC_RMID, nullptr);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no IPC namespace of our own here";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const RootState root = readRoot(server.display());
+    EXPECT_EQ(std::count(root.pixels.begin(), root.pixels.end(), green), 320 * 240);
 }
 
 #endif

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vantry::test {
 
@@ -19,19 +20,23 @@ namespace vantry::test {
 // goes when the test process goes, even when a broken X connection makes Xlib exit() it.
 class Xvfb {
 public:
-    explicit Xvfb(const std::string& geometry) {
+    // `more`: further arguments, such as "-extension" and the name of one to leave out.
+    explicit Xvfb(const std::string& geometry, const std::vector<std::string>& more = {}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         const int childFd = fds[1] == 9 ? 10 : 9;
         const std::string fd = std::to_string(childFd);
         // -noreset: otherwise the server wipes the root when its last client leaves.
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-noreset", "-nolisten", "tcp", nullptr};
+        std::vector<const char*> argv = {"Xvfb",           "-displayfd", fd.c_str(),  "-screen", "0",
+                                         geometry.c_str(), "-noreset",   "-nolisten", "tcp"};
+        for (const auto& m : more) argv.push_back(m.c_str());
+        argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             const int devnull = ::open("/dev/null", O_WRONLY);
             ::dup2(devnull, 1), ::dup2(devnull, 2), ::dup2(fds[1], childFd);
-            ::execvp("Xvfb", const_cast<char* const*>(argv));
+            ::execvp("Xvfb", const_cast<char* const*>(argv.data()));
             ::_exit(127);
         }
         ::close(fds[1]);

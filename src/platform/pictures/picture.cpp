@@ -1,6 +1,7 @@
 #include "platform/pictures/picture.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,12 +33,35 @@ void checkDimensions(std::int64_t width, std::int64_t height) {
         invalid("too large");
 }
 
+namespace {
+
+// A large picture's memory comes fresh from the kernel, which takes a page fault for each 4 KB
+// page when it is first written: some 6,000 for a 4K picture. Asked for in one call, the same
+// pages cost about half as much. A kernel that does not know the request refuses it, and the
+// pages then come one fault at a time as before.
+void prefault(std::uint8_t* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    if (size < (1u << 20)) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data, (void)size;
+#endif
+}
+
+}  // namespace
+
 Picture blankPicture(int width, int height) {
     Picture p;
     p.width = width;
     p.height = height;
     try {
-        p.rgb.assign(static_cast<std::size_t>(width) * height * 3, 0);
+        const std::size_t size = static_cast<std::size_t>(width) * height * 3;
+        p.rgb.reserve(size);
+        prefault(p.rgb.data(), size);
+        p.rgb.assign(size, 0);
     } catch (const std::bad_alloc&) {
         invalid("out of memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
     }
