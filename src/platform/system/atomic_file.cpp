@@ -128,14 +128,22 @@ void AtomicFile::write(const void* data, std::size_t size) {
 }
 
 void AtomicFile::commit(bool flush) {
+    commit(flush, [](const std::function<void()>& rename) { rename(); });
+}
+
+void AtomicFile::commit(bool flush, const Around& around) {
     if (keepMode_ && ::fchmod(fd_, mode_) != 0) fail("write", errno);
     if (flush && ::fsync(fd_) != 0) fail("flush", errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) fail("write", errno);
-    if (::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) fail("replace", errno);
-    temp_.clear();
-    if (!flush) return;
+    bool renamed = false;
+    around([&] {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) fail("write", errno);
+        if (::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) fail("replace", errno);
+        temp_.clear();
+        renamed = true;
+    });
+    if (!renamed || !flush) return;
     // Makes the rename itself survive a crash; the file is complete either way.
     const int dir = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
