@@ -402,7 +402,7 @@ TEST(PictureDownload, APictureAppliedWhileTheDownloadIsHandedToTheDesktopIsTheOn
 
 namespace {
 
-// A desktop that takes seconds to show each picture, as one whose tools are slow does.
+// A desktop that takes seconds to show its first picture, as one whose tools are slow does.
 class SlowDesktop : public vb::WallpaperService {
 public:
     void setWallpaper(const std::string&) override { show(0); }
@@ -411,8 +411,7 @@ public:
 
 private:
     void show(int width) {
-        ++started;
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        if (started++ == 0) std::this_thread::sleep_for(std::chrono::seconds(3));
         lastWidth = width;
         ++shown;
     }
