@@ -1,5 +1,6 @@
 // The preview of one library picture, its information line, and making it the wallpaper.
 #include <cmath>
+#include <filesystem>
 
 #include "library/img_inf.h"
 #include "localisation/language.h"
@@ -54,39 +55,49 @@ std::string Main::wallpaperBitmap() {
 }
 
 void Main::Save_Wallpaper() {
-    vb::resume([&] {
-        const auto picture = Picture_Preview.picture();
-        if (!picture || picture->empty()) return;  // nothing to write: the old file stays
-        const std::string path = wallpaperBitmap();
-        // From here no background save replaces the file: this write comes after any of theirs.
-        chooseWallpaper();
-        wallpaperWritten_ = nullptr;  // whatever happens next, the file may no longer hold it
-        savePictureBmp(*picture, path);
-        wallpaperWritten_ = picture;
-        wallpaperWrittenPath_ = path;
-    });
+    const auto picture = Picture_Preview.picture();
+    wallpaperUnsaved_ = false;
+    if (!picture || picture->empty()) return;  // nothing to write: the old file stays
+    vb::guarded(
+        [&] {
+            const std::string path = wallpaperBitmap();
+            // From here no background save replaces the file: this write comes after any of theirs.
+            chooseWallpaper();
+            wallpaperWritten_ = nullptr;  // whatever happens next, the file may no longer hold it
+            savePictureBmp(*picture, path);
+            wallpaperWritten_ = picture;
+            wallpaperWrittenPath_ = path;
+        },
+        [&](const vb::Error&) {
+            wallpaperUnsaved_ = true;
+            numberedMessage(app(), 99, kWarning);
+        });
 }
 
 void Main::saveWallpaperInBackground(std::function<void()> then) {
     const auto picture = Picture_Preview.picture();
-    std::string path;
-    vb::resume([&] {
-        if (picture && !picture->empty()) path = wallpaperBitmap();
-    });
-    if (path.empty()) {  // nothing to write: the old file stays
+    wallpaperUnsaved_ = false;
+    if (!picture || picture->empty()) {  // nothing to write: the old file stays
         then();
         return;
     }
+    std::string path;
+    vb::resume([&] { path = wallpaperBitmap(); });
     const int save = chooseWallpaper();
     wallpaperWritten_ = nullptr;
+    if (path.empty()) {
+        wallpaperUnsaved_ = true;
+        then();
+        return;
+    }
     auto written = std::make_shared<bool>(false);
     downloadJob(
         [picture, path, written, choices = wallpaperChoices_, save] {
             try {
-                savePictureBmp(*picture, path, [&](const std::function<void()>& replace) {
+                savePictureBmp(*picture, path, [&](const std::function<void()>& rename) {
                     const std::lock_guard lock(choices->mutex);
                     if (choices->latest != save) return;  // a later choice wrote the file
-                    replace();
+                    rename();
                     *written = true;
                 });
             } catch (const std::exception&) {
@@ -94,9 +105,12 @@ void Main::saveWallpaperInBackground(std::function<void()> then) {
         },
         [this, picture, path, written, save, then = std::move(then)] {
             // Only while no other save has started since: the file may hold that one's picture.
-            if (*written && save == wallpaperChoices_->latest) {
-                wallpaperWritten_ = picture;
-                wallpaperWrittenPath_ = path;
+            if (save == wallpaperChoices_->latest) {
+                if (*written) {
+                    wallpaperWritten_ = picture;
+                    wallpaperWrittenPath_ = path;
+                }
+                wallpaperUnsaved_ = !*written;
             }
             then();
         });
@@ -108,14 +122,15 @@ int Main::chooseWallpaper() {
 }
 
 std::function<void()> Main::wallpaperHandOver() {
+    if (wallpaperUnsaved_) return {};
     const std::string path = wallpaperBitmap();
+    // A folder that was refused is given as a name that is no folder: nothing there to show.
+    if (!app().fs().dirExists(std::filesystem::path(path).parent_path().string())) return {};
     std::shared_ptr<const Picture> written;
     if (wallpaperWritten_ && wallpaperWrittenPath_ == path) written = wallpaperWritten_;
     WallpaperService& desktop = app().wallpaper();
-    return [&desktop, path, written, choices = wallpaperChoices_, choice = wallpaperChoices_->latest] {
-        // A later choice tells the desktop itself; the lock keeps its apply after this one.
-        const std::lock_guard lock(choices->mutex);
-        if (choices->latest != choice) return;
+    return [&desktop, path, written, choices = wallpaperChoices_, turn = ++wallpaperChoices_->handOvers] {
+        if (choices->handOvers != turn) return;  // a later one follows: it alone is shown
         if (written)
             desktop.setWallpaperWritten(path, *written);
         else
@@ -124,7 +139,10 @@ std::function<void()> Main::wallpaperHandOver() {
 }
 
 void Main::Put_Wallpaper() {
-    wallpaperHandOver()();
+    if (auto handOver = wallpaperHandOver())
+        app().jobs().run(std::move(handOver), [] {});
+    else if (!wallpaperUnsaved_)  // the failed save has said so already
+        numberedMessage(app(), 99, kWarning);
     Reset_Controls();
 }
 

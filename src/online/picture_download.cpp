@@ -216,8 +216,14 @@ void Main::endDownloadSteps() {
         Reset_Controls();
         numberedMessage(app(), 92, kWarning);
     } else if (app().form<Download_Wizard>().Check1.Value() == 1) {
-        // Put_Wallpaper, its hand-over to the desktop in the background.
-        downloadJob(wallpaperHandOver(), [this] { Reset_Controls(); });
+        // Put_Wallpaper, its hand-over to the desktop in the background; after a failed save the
+        // desktop is told nothing and keeps what it shows.
+        if (auto handOver = wallpaperHandOver()) {
+            downloadJob(std::move(handOver), [this] { Reset_Controls(); });
+        } else {
+            Reset_Controls();
+            numberedMessage(app(), 99, kWarning);
+        }
     } else {
         Reset_Controls();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the program's frame, its start-up, and the settings store that every other
 // window reads and writes by name.
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -279,24 +280,31 @@ private:
     // while a save in the background has yet to write the file.
     std::shared_ptr<const vb::Picture> wallpaperWritten_;
     std::string wallpaperWrittenPath_;
+    // The last save had a picture to write and could not write it (or had no folder to write it
+    // in): the apply after it hands the desktop nothing, so the desktop keeps what it shows.
+    bool wallpaperUnsaved_ = false;
     // Every save of the wallpaper, in the background or not, is a new choice and takes the next
-    // number. A background job replaces the file, or tells the desktop, under the lock and only
-    // while its choice is still the latest, so one that ends after a later apply (the user's or
-    // the rotation's) leaves that apply's picture on file and on the desktop. Counted on the
-    // user-interface thread; the jobs read the count under the lock.
+    // number. A background save replaces the file only while its choice is still the latest,
+    // checked and renamed under the lock, so one that ends after a later apply (the user's or the
+    // rotation's) leaves that apply's picture on file. Every hand-over to the desktop runs as a
+    // background job, in the order they were made, and one that a later hand-over follows tells
+    // the desktop nothing. The lock is never held while a file is flushed or the desktop is told,
+    // so the user-interface thread, which counts, never waits for either.
     struct WallpaperChoices {
         std::mutex mutex;
         int latest = 0;
+        std::atomic<int> handOvers = 0;
     };
     std::shared_ptr<WallpaperChoices> wallpaperChoices_ = std::make_shared<WallpaperChoices>();
     int chooseWallpaper();  // the new choice's number
     std::string wallpaperBitmap();  // where the wallpaper bitmap is written, as the system names it
     // Save_Wallpaper with the writing as a background job of the download's steps (below), for
     // the large pictures a download brings; `then` runs once the file is written or the save
-    // failed (silently, as every save).
+    // failed (silently: the download's apply tells the user).
     void saveWallpaperInBackground(std::function<void()> then);
-    // Put_Wallpaper's hand-over of the bitmap to the desktop, touching nothing of the window, so
-    // that it may run as a background job (a setter that draws the picture scales all of it).
+    // Put_Wallpaper's hand-over of the bitmap to the desktop, touching nothing of the window, to
+    // run as a background job (a setter may start tools that take seconds, or scale all of the
+    // picture). Empty when the last save failed or the bitmap has no folder to be in.
     std::function<void()> wallpaperHandOver();
 
     // The steps after a download keep their ticks' order although the costly part of some runs

@@ -4,11 +4,16 @@
 // a server that sends a page instead of the picture), each leaving the library as it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "harness.h"
 #include "online/download_names.h"
 #include "online/download_wizard.h"
 #include "online/my_explorer.h"
 #include "platform/pictures/picture.h"
+#include "platform/posix/worker_thread.h"
 #include "shell/main_form.h"
 #include "testkit/scenario_support.h"
 
@@ -35,7 +40,19 @@ std::string languageFile() {
 }
 
 struct Download : Harness {
-    Download() {
+    // Given a desktop, the program runs with it and with its background jobs on a real worker
+    // thread, in place of the doubles that record at once and run each job at once.
+    std::unique_ptr<vb::WorkerThread> worker;
+    explicit Download(vb::WallpaperService* desktop = nullptr) {
+        if (desktop) {
+            worker = std::make_unique<vb::WorkerThread>(loop);
+            app.reset();
+            app = std::make_unique<vb::App>(vb::Services{&fs, &dialogs, &loop, &system, &programs, desktop,
+                                                         &tray, &log, &platform.browsers, &platform.transfers,
+                                                         &platform.internet, &platform.random, worker.get()});
+            loop.setApp(app.get());
+            registerForms(*app);
+        }
         put("LANGUAGE.DRV", languageFile());
         put("notavailable.jpg", jpeg(20, 10));
         put("notavailable_1.jpg", jpeg(30, 10));
@@ -374,12 +391,112 @@ TEST(PictureDownload, APictureAppliedWhileTheDownloadIsHandedToTheDesktopIsTheOn
         m.Save_Wallpaper();
         m.Put_Wallpaper();
     });
-    ASSERT_EQ(d.wallpaper.set.size(), 1u);
-    const vb::Picture* applied = m.Picture_Preview.picture().get();
-    EXPECT_EQ(d.wallpaper.handedOver[0], applied);
-    d.app->deliver([&] { jobs.finishNext(); });  // the hand-over ends
-    EXPECT_EQ(d.wallpaper.handedOver.back(), applied) << "the desktop keeps the later apply's picture";
     EXPECT_EQ(vb::loadPicture(d.platform.system.windowsDir + "/vantry.bmp").width, 90);
+    ASSERT_EQ(jobs.waiting(), 2u) << "the apply's hand-over follows the download's";
+    const vb::Picture* applied = m.Picture_Preview.picture().get();
+    while (jobs.waiting() > 0) d.app->deliver([&] { jobs.finishNext(); });
+    ASSERT_FALSE(d.wallpaper.set.empty());
+    EXPECT_EQ(d.wallpaper.handedOver.back(), applied) << "the desktop keeps the later apply's picture";
+    EXPECT_EQ(d.wallpaper.set.size(), 1u) << "the download's hand-over, overtaken, told it nothing";
+}
+
+namespace {
+
+// A desktop that takes seconds to show its first picture, as one whose tools are slow does.
+class SlowDesktop : public vb::WallpaperService {
+public:
+    void setWallpaper(const std::string&) override { show(0); }
+    void setWallpaperWritten(const std::string&, const vb::Picture& written) override { show(written.width); }
+    std::atomic<int> started = 0, shown = 0, lastWidth = -1;
+
+private:
+    void show(int width) {
+        if (started++ == 0) std::this_thread::sleep_for(std::chrono::seconds(3));
+        lastWidth = width;
+        ++shown;
+    }
+};
+
+// Turns the loop, as the user-interface thread does, until the condition holds (real time).
+bool turnUntil(vb::VirtualLoop& loop, const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        loop.advance(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace
+
+// The desktop may take seconds over a picture. The window never waits for it, nor for a file
+// being flushed: an apply while the downloaded picture is being handed over saves and returns at
+// once, and it is still the later apply's picture that the desktop shows in the end.
+TEST(PictureDownload, AnApplyWhileTheDesktopTakesItsTimeNeitherWaitsNorIsUndone) {
+    SlowDesktop desktop;
+    Download d(&desktop);
+    d.put("img/other.jpg", jpeg(90, 60));
+    d.recognise("sea/boats", "dawn.jpg");
+    d.deliver(kHigh, jpeg(640, 480));
+    d.openWizard();
+    d.choose(false);
+    Main& m = d.main();
+    d.loop.advance(3004);  // landed, then tick 3
+    ASSERT_TRUE(turnUntil(d.loop, [&] { return m.Picture_Preview.picture() != nullptr; }));
+    d.loop.advance(7000);  // ticks 6 to 10: saved, then handed over
+    ASSERT_TRUE(turnUntil(d.loop, [&] { return desktop.started == 1; }));
+
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    d.app->deliver([&] {
+        m.previewFile("other.jpg");
+        m.Save_Wallpaper();
+    });
+    const auto saved = Clock::now() - t0;
+    d.app->deliver([&] { m.Put_Wallpaper(); });
+    const auto applied = Clock::now() - t0;
+    EXPECT_EQ(desktop.shown, 0) << "measured while the desktop was busy with the download's picture";
+    EXPECT_LT(saved, std::chrono::seconds(1));
+    EXPECT_LT(applied, std::chrono::seconds(1));
+    EXPECT_EQ(vb::loadPicture(d.platform.system.windowsDir + "/vantry.bmp").width, 90);
+
+    ASSERT_TRUE(turnUntil(d.loop, [&] { return desktop.shown == 2; }));
+    EXPECT_EQ(desktop.lastWidth, 90) << "the later apply is shown last";
+    EXPECT_EQ(vb::loadPicture(d.platform.system.windowsDir + "/vantry.bmp").width, 90);
+    d.loop.advance(0);
+}
+
+// A bitmap that cannot be written (a folder stands at its name, or the wallpaper folder was
+// refused and the system names one that is not a folder): the download's apply tells the
+// desktop nothing, so it keeps what it shows, and says so once; a download not to be applied
+// says nothing of it.
+TEST(PictureDownload, AWallpaperThatCannotBeSavedIsNotAppliedAndIsToldOnce) {
+    const struct {
+        const char* fault;
+        bool apply;
+    } rows[] = {{"folder", true}, {"refused", true}, {"refused", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.fault) + (r.apply ? ", applied" : ", not applied"));
+        Download d;
+        Main& m = d.main();
+        if (std::string(r.fault) == "folder")
+            std::filesystem::create_directory(d.platform.system.windowsDir + "/vantry.bmp");
+        else
+            d.app->deliver([&] { m.txt_WinDir.setText("/dev/null"); });
+        d.recognise("sea/boats", "dawn.jpg");
+        d.deliver(kHigh, jpeg(640, 480));
+        d.openWizard();
+        if (!r.apply) d.app->deliver([&] { d.wizard().Check1.setValue(0); });
+        d.prompts();
+        d.choose(false);
+        d.loop.advance(11000);
+        EXPECT_TRUE(d.wallpaper.set.empty());
+        EXPECT_EQ(d.prompts(), r.apply ? std::vector<std::string>{"(99) s99"} : std::vector<std::string>{});
+        EXPECT_TRUE(m.Options.Visible());
+        EXPECT_FALSE(m.Timer2.Enabled());
+        EXPECT_TRUE(d.fs.fileExists(d.pf / "img/dawn_higres.jpg")) << "the picture itself is kept";
+    }
 }
 
 TEST(PictureDownload, OptionsMinimiseAndNotApplying) {

@@ -275,7 +275,7 @@ void savePictureBmp(const Picture& picture, const std::string& osPath,
         for (int i = 0; i < rows; ++i) putBmpRow(picture, row + i, &buffer[i * stride]);
         file.write(buffer.data(), rows * stride);
     }
-    commit([&file] { file.commit(); });
+    file.commit(true, commit);
 }
 
 }  // namespace vb

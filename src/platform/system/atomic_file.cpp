@@ -199,16 +199,26 @@ void AtomicFile::write(const void* data, std::size_t size) {
 }
 
 void AtomicFile::commit(bool flush) {
+    commit(flush, [](const std::function<void()>& rename) { rename(); });
+}
+
+void AtomicFile::commit(bool flush, const Around& around) {
     if (keepMode_ && ::fchmod(fd_, mode_) != 0) fail("write", errno);
     if (flush && ::fsync(fd_) != 0) fail("flush", errno);
     // The lock stays on through the rename: closed first, the file would count as left behind.
     lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (lock_ < 0) fail("write", errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) fail("write", errno);
-    rename();
-    temp_.clear();
+    bool renamed = false;
+    around([&] {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) fail("write", errno);
+        rename();
+        temp_.clear();
+        renamed = true;
+    });
+    // Dropped by `around`: the temporary file goes, still locked, with the writer.
+    if (!renamed) return;
     ::close(lock_);
     lock_ = -1;
     if (!flush) return;

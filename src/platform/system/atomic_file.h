@@ -53,6 +53,11 @@ public:
     // flushes the folder. Without flush, nothing is flushed: for a copy whose source stays, where
     // a crash can cost the copy but never the original (the rename still replaces atomically).
     void commit(bool flush = true);
+    // The same, with the rename alone handed to `around`, which runs it or drops it (the target
+    // then stays as it was and the temporary file goes): for a writer that decides under a lock
+    // of its own whether to replace, so that the lock is never held while anything is flushed.
+    using Around = std::function<void(const std::function<void()>& rename)>;
+    void commit(bool flush, const Around& around);
 
     // The file that is replaced: the path given, or the end of its chain of symbolic links.
     const std::string& target() const { return target_; }
