@@ -12,6 +12,7 @@
 // path, or with --only to the paths that begin with PREFIX.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -293,6 +294,14 @@ int main(int argc, char** argv) {
     signal(SIGINT, onSignal);
     signal(SIGTERM, onSignal);
     signal(SIGPIPE, SIG_IGN);
+
+    // The library's own options let a second server bind a port one already listens on, the two
+    // then sharing its connections: without SO_REUSEPORT a taken port fails to bind. SO_REUSEADDR
+    // still lets a restart bind at once while connections of the last run wait out their close.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     int port = o.port;
     if (port == 0) {
