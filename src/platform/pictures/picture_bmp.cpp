@@ -151,7 +151,8 @@ bool bmpComplete(std::span<const std::uint8_t> b) {
     }
     std::uint64_t end = 0;
     if (runLengthCoded(h)) {
-        // As long as the information header says the coded data is, or else the file header the file.
+        // The coded data is as long as the information header says; where that says nothing,
+        // the file is as long as the file header says.
         end = h.imageSize ? std::uint64_t{h.dataOffset} + h.imageSize : le32(&b[2]);
     } else {
         // Every row, the last one without its padding (the reader takes no more).
