@@ -1,11 +1,12 @@
 // Picture decoder on arbitrary bytes: either a vb::Error or a consistent picture, which the
-// bitmap writer must then round-trip exactly.
+// bitmap writer must then round-trip exactly. The completeness check reads the same bytes.
 #include <cstdlib>
 
 #include "platform/base/error.h"
 #include "platform/pictures/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    (void)vb::pictureComplete(std::span<const std::uint8_t>(data, size));
     vb::Picture picture;
     try {
         picture = vb::decodePicture(std::span<const std::uint8_t>(data, size));

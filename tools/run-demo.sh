@@ -33,11 +33,18 @@ trap 'exit 143' TERM
 # The demo gallery answers for the online hosts on 127.0.0.1:8642 while the program runs; its
 # request log is build/release/gallery.log.
 if [ -x "$build/vantry-gallery" ]; then
-  "$build/vantry-gallery" --quiet --log "$build/gallery.log" &
+  port=8642
+  "$build/vantry-gallery" --quiet --port "$port" --log "$build/gallery.log" >"$build/gallery.out" &
   gallery=$!
   # The program asks for the news page as it starts: let the gallery listen first (5 s at most).
+  # Its own line says it listens; whatever else answers on the port is not our gallery.
   for _ in $(seq 50); do
-    (exec 3<>/dev/tcp/127.0.0.1/8642) 2>/dev/null && break
+    grep -q '^listening on' "$build/gallery.out" && break
+    if ! kill -0 "$gallery" 2>/dev/null; then
+      echo "run-demo: the demo gallery cannot listen on 127.0.0.1:$port (is another gallery or" \
+        "program using that port?); stop what holds the port, then run again" >&2
+      exit 1
+    fi
     sleep 0.1
   done
 fi

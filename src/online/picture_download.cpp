@@ -4,10 +4,13 @@
 // window back to its picture list after every download, cancel, failure and wallpaper.
 //
 // The picture travels under a staging name beside its final one (hidden, in the library folder)
-// and only a complete file that holds a picture replaces the final name: a cancelled or failed
-// transfer, or a server answering with a page instead of the picture, never leaves a half file
-// and never replaces an earlier good download of the same name.
+// and only a file that holds a whole picture replaces the final name: a cancelled or failed
+// transfer, a server answering with a page instead of the picture, or one that closed the
+// connection part-way through a picture it gave no length for, never leaves a half file and never
+// replaces an earlier good download of the same name.
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "localisation/language.h"
 #include "online/download_names.h"
@@ -37,12 +40,16 @@ std::string stagingPath(const std::string& finalPath) {
     return finalPath.substr(0, slash + 1) + "." + finalPath.substr(slash + 1) + ".download";
 }
 
-// Whether the file's first bytes are those of a picture (an error page is not).
-bool holdsPicture(FileSystem& fs, const std::string& path) {
-    const std::string head = fs.readBytes(path, 16);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.data());
-    if (sniffPictureFormat({bytes, head.size()}) != PictureFormat::Unknown) return true;
-    return head.size() >= 8 && head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+// Whether the file holds a whole picture: an error page is none, and neither is a picture cut
+// short by a server that sent no length and closed the connection early (the transfer then counts
+// what came as all of it).
+bool holdsWholePicture(FileSystem& fs, const std::string& path) {
+    const std::string file = fs.readBytes(path);
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    if (sniffPictureFormat(bytes) != PictureFormat::Unknown) return pictureComplete(bytes);
+    // A PNG ends with its empty IEND chunk.
+    return file.starts_with("\x89PNG\r\n\x1a\n") &&
+           file.ends_with(std::string_view("\0\0\0\0IEND\xae\x42\x60\x82", 12));
 }
 
 void discard(FileSystem& fs, const std::string& path) {
@@ -133,7 +140,7 @@ void Main::FileTransfer1_TransferProgress(int, std::int64_t total, std::int64_t 
     }
     bool landed = false;
     vb::resume([&] {
-        if (!holdsPicture(fs, staged)) return;
+        if (!holdsWholePicture(fs, staged)) return;
         fs.Replace(staged, local);
         landed = true;
     });

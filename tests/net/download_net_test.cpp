@@ -1,6 +1,7 @@
 // The whole program's picture download over libcurl against the demo gallery: the picture lands
-// under its final name with the download counted, and a transfer cut in the middle or an error
-// page in the picture's place leaves an earlier download of the same name as it was.
+// under its final name with the download counted, and a transfer cut in the middle (with or
+// without a length to tell) or an error page in the picture's place leaves an earlier download of
+// the same name as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -87,9 +88,14 @@ TEST(NetDownload, ACutTransferOrAnErrorPageKeepsTheEarlierPicture) {
     const struct {
         std::vector<std::string> flags;
         const char* prompt;
-    } rows[] = {{{"--cut"}, "(92) "}, {{"--status", "500"}, "(500)"}};
+    } rows[] = {
+        {{"--cut"}, "(92) "},
+        // No length and the connection closed half-way: the transfer itself sees no fault.
+        {{"--no-length", "--cut"}, "(92) "},
+        {{"--status", "500"}, "(500)"},
+    };
     for (const auto& r : rows) {
-        SCOPED_TRACE(r.flags[0]);
+        SCOPED_TRACE(r.flags[0] + (r.flags.size() > 1 ? " " + r.flags[1] : ""));
         TempDir logDir;
         std::vector<std::string> flags = r.flags;
         flags.insert(flags.end(), {"--only", "/pelloria/gallery/murlo-albums"});

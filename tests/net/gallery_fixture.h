@@ -56,6 +56,21 @@ public:
             pid_ = 0;
         }
     }
+    // The exit code of a server that ended by itself within deadlineMs; -1 when it still runs (it
+    // is stopped then) or was ended by a signal.
+    int exitCode(int deadlineMs = 5000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+        while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        stop();
+        return -1;
+    }
     int port() const { return port_; }
     std::string host(const std::string& name = "gallery") const {
         return "vantry-" + name + ".localhost:" + std::to_string(port_);

@@ -170,11 +170,11 @@ struct RawAnswer {
 
 RawAnswer get(int port, const std::string& path, const std::string& range = "",
               std::size_t limit = std::string::npos) {
-    const std::string raw = rawRequest(port,
-                                       "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-                                           (range.empty() ? "" : "Range: bytes=" + range + "\r\n") +
-                                           "Connection: close\r\n\r\n",
-                                       5000, limit);
+    const std::string raw =
+        rawRequest(port,
+                   "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                       (range.empty() ? "" : "Range: bytes=" + range + "\r\n") + "Connection: close\r\n\r\n",
+                   5000, limit);
     RawAnswer r;
     const auto end = raw.find("\r\n\r\n");
     if (end == std::string::npos) return r;
@@ -256,7 +256,8 @@ TEST(GalleryServer, OverlappingRangesMergeAndManyRangesGetTheWholeBody) {
 
     // Separate ranges, up to a few, are parts of their own.
     std::string eight;
-    for (int i = 0; i < 8; ++i) eight += (i ? "," : "") + std::to_string(i * 100) + "-" + std::to_string(i * 100 + 9);
+    for (int i = 0; i < 8; ++i)
+        eight += (i ? "," : "") + std::to_string(i * 100) + "-" + std::to_string(i * 100 + 9);
     const RawAnswer parts = get(g.port(), path, eight);
     EXPECT_EQ(parts.statusLine, "HTTP/1.1 206 Partial Content");
     EXPECT_EQ(parts.contentType.rfind("multipart/byteranges", 0), 0u) << parts.contentType;
@@ -279,7 +280,8 @@ TEST(GalleryServer, OverlappingRangesMergeAndManyRangesGetTheWholeBody) {
 
     // Past a few separate ranges the answer is the whole body, as if none were asked.
     std::string small;
-    for (int i = 0; i < 600; ++i) small += (i ? "," : "") + std::to_string(2 * i) + "-" + std::to_string(2 * i);
+    for (int i = 0; i < 600; ++i)
+        small += (i ? "," : "") + std::to_string(2 * i) + "-" + std::to_string(2 * i);
     for (const std::string& range : {eight + ",900-909", small}) {
         const RawAnswer a = get(g.port(), path, range, 2 * n + 65536);
         EXPECT_EQ(a.statusLine, "HTTP/1.1 200 OK") << range.substr(0, 40);
@@ -327,6 +329,20 @@ TEST(GalleryServer, AClientSilentInTheMiddleOfItsHeadIsLetGo) {
     const std::string answer =
         rawRequest(g.port(), "GET /pelloria/gallery/index.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n", 4000, 12);
     EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 400");
+}
+
+// A second gallery on the port of a running one ends with an error instead of listening beside
+// it, where the two would share the requests.
+TEST(GalleryServer, ASecondGalleryOnATakenPortFails) {
+    vantry::test::TempDir logDir;
+    vantry::test::Gallery first(logDir / "first.log");
+    ASSERT_GT(first.port(), 0);
+    vantry::test::Gallery second(logDir / "second.log", {"--port", std::to_string(first.port())});
+    EXPECT_EQ(second.port(), 0);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(get(first.port(), "/pelloria/gallery/index.htm").statusLine, "HTTP/1.1 200 OK") << i;
+    EXPECT_EQ(first.log().size(), 20u);
+    EXPECT_EQ(second.exitCode(), 1);
 }
 
 TEST(GalleryServer, TheLogCarriesRequestTextWithoutControlCharacters) {

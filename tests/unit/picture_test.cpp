@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 
 #include "picture_samples.h"
 #include "platform/base/error.h"
@@ -270,6 +271,47 @@ TEST(PictureFile, LoadDecidesByContent) {
         EXPECT_EQ(errorOf([&] { vb::loadPicture(dir / name); }), vb::err::InvalidPicture) << name;
     EXPECT_EQ(errorOf([&] { vb::loadPicture(dir / "missing.jpg"); }), vb::err::FileNotFound);
     EXPECT_EQ(errorOf([&] { vb::loadPicture(dir.path.string()); }), vb::err::PathFileAccess);
+}
+
+// A file cut anywhere before the end its format gives it is not complete, though it may load;
+// bytes after that end leave it complete.
+TEST(PictureFile, CompleteOnlyUpToTheEndItsFormatGives) {
+    const Picture p = vb::makeTestPicture(6, 5);  // bitmap rows of 18 bytes, padded to 20
+    Bytes withExtension = makeGif(6, 4, {kBlue, kRed}, 0, 0, 2, false, 0, {{1, 1}, {0, 1}});
+    const struct {
+        const char* kind;
+        Bytes file;
+        std::size_t slack;  // bytes at the end that may go missing: the last row's padding
+    } rows[] = {
+        {"bmp", vb::encodeBmp24(p), 2},
+        {"rle8 bmp", samples::rleBmp(samples::indexedPattern(31, 9, 20), 8), 0},
+        {"os2 bmp", samples::os2Bmp24(p), 2},
+        {"jpeg", vb::encodeJpeg(vb::makeTestPicture(40, 30)), 0},
+        {"progressive jpeg", samples::solidJpeg(40, 30, true), 0},
+        {"gif", vb::encodeGif(p), 0},
+        {"gif with an extension", withExtension, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.kind);
+        const std::span<const std::uint8_t> file(r.file);
+        EXPECT_TRUE(vb::pictureComplete(file));
+        for (std::size_t cut = 0; cut < file.size(); ++cut)
+            ASSERT_EQ(vb::pictureComplete(file.first(cut)), cut >= file.size() - r.slack) << "cut at " << cut;
+        Bytes longer = r.file;
+        longer.insert(longer.end(), {0, 0xFF, 0xD9, ';', 7});
+        EXPECT_TRUE(vb::pictureComplete(longer));
+    }
+    // A JPEG's thumbnail, with its own end marker, inside a segment: the file cut just after it.
+    Bytes thumbnail = vb::encodeJpeg(vb::makeTestPicture(8, 8));
+    Bytes outer = vb::encodeJpeg(vb::makeTestPicture(40, 30));
+    const std::size_t length = thumbnail.size() + 2;
+    Bytes app1 = {0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length)};
+    app1.insert(app1.end(), thumbnail.begin(), thumbnail.end());
+    outer.insert(outer.begin() + 2, app1.begin(), app1.end());
+    EXPECT_TRUE(vb::pictureComplete(outer));
+    EXPECT_FALSE(vb::pictureComplete(std::span<const std::uint8_t>(outer).first(2 + app1.size() + 4)));
+    // What is not a picture is never complete.
+    EXPECT_FALSE(vb::pictureComplete(Bytes{'<', 'h', 't', 'm', 'l', '>', 0xFF, 0xD9}));
 }
 
 TEST(PictureFile, SaveReplacesWholeFile) {

@@ -317,6 +317,9 @@ TEST(ScenarioSteps, PlatformAnswers) {
     EXPECT_EQ(s.word, "picture");
     EXPECT_EQ(s.values, Strings{"jpg"});
     EXPECT_EQ(s.numbers, (std::vector<long long>{800, 600}));
+    EXPECT_EQ(step("transfer http://a/b.gif picture gif 80x60 cut 500").numbers,
+              (std::vector<long long>{80, 60, 500}));
+    EXPECT_FALSE(fault("transfer http://a/b.gif picture gif 80x60 cut -1").message.empty());
     EXPECT_EQ(step("transfer http://a error 404").numbers[0], 404);
     EXPECT_EQ(step("http http://a/v.js body \"x\"").values, Strings{"x"});
     EXPECT_EQ(step("browser MyExplorer.WebBrowser1 at http://a").values, Strings{"http://a"});

@@ -3,13 +3,16 @@
 // request log, and switches that make it misbehave for fault tests.
 //
 //   vantry-gallery [--port N] [--log FILE] [--quiet] [--slow MS] [--status CODE]
-//                  [--wrong-length] [--cut] [--oversize BYTES] [--only PREFIX]
+//                  [--wrong-length] [--cut] [--no-length] [--oversize BYTES] [--only PREFIX]
 //
+// --cut sends half of a picture; --wrong-length announces more than the picture; --no-length sends a
+// picture without its length, ended by closing the connection (with --cut, after the half).
 // --port 0 picks a free port. The line "listening on http://127.0.0.1:PORT" goes to standard
 // output once the server accepts connections (tests wait for it). The faults apply to every
 // path, or with --only to the paths that begin with PREFIX.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,15 +38,17 @@ struct Options {
     int status = 0;
     bool wrongLength = false;
     bool cut = false;
+    bool noLength = false;
     long long oversize = 0;
     std::string only;
 };
 
 int usage(const char* why) {
-    std::fprintf(stderr,
-                 "vantry-gallery: %s\nusage: vantry-gallery [--port N] [--log FILE] [--quiet] [--slow MS] "
-                 "[--status CODE] [--wrong-length] [--cut] [--oversize BYTES] [--only PREFIX]\n",
-                 why);
+    std::fprintf(
+        stderr,
+        "vantry-gallery: %s\nusage: vantry-gallery [--port N] [--log FILE] [--quiet] [--slow MS] "
+        "[--status CODE] [--wrong-length] [--cut] [--no-length] [--oversize BYTES] [--only PREFIX]\n",
+        why);
     return 2;
 }
 
@@ -151,6 +156,8 @@ int main(int argc, char** argv) {
             o.wrongLength = true;
         } else if (a == "--cut") {
             o.cut = true;
+        } else if (a == "--no-length") {
+            o.noLength = true;
         } else if (a == "--oversize") {
             const char* v = value("oversize");
             if (!v || !number(v, 1, 1LL << 32, n)) return usage("--oversize needs a size in bytes");
@@ -212,6 +219,23 @@ int main(int argc, char** argv) {
         }
         auto body = a.body;
         const std::size_t size = body->size();
+        if (fault && o.noLength && a.isPicture && res.status == 200) {
+            // No length, so no ranges either: the body runs until the connection closes.
+            ranges.clear();
+            res.set_header("Connection", "close");
+            const std::size_t sent = o.cut ? size / 2 : size;
+            res.set_content_provider(a.type, [body, sent](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= sent) {
+                    sink.done();
+                    return true;
+                }
+                const std::size_t n = std::min<std::size_t>(65536, sent - offset);
+                sink.write(body->data() + offset, n);
+                tSent += (long long)n;
+                return true;
+            });
+            return;
+        }
         const bool lengthFault = fault && (o.cut || o.wrongLength) && a.isPicture;
         // A length fault announces the whole length (or more), sends part of it, then drops the
         // connection.
@@ -270,6 +294,14 @@ int main(int argc, char** argv) {
     signal(SIGINT, onSignal);
     signal(SIGTERM, onSignal);
     signal(SIGPIPE, SIG_IGN);
+
+    // The library's own options let a second server bind a port one already listens on, the two
+    // then sharing its connections: without SO_REUSEPORT a taken port fails to bind. SO_REUSEADDR
+    // still lets a restart bind at once while connections of the last run wait out their close.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     int port = o.port;
     if (port == 0) {

@@ -53,7 +53,11 @@ void Session::onlineAnswer(const Step& s) {
             if (s.word == "picture") {
                 const auto bytes =
                     vb::scenario::pictureFile(s.values[0], int(s.numbers[0]), int(s.numbers[1]), 24);
-                transfers.scripts[s.path] = {Script::Deliver, std::string(bytes.begin(), bytes.end()), 0};
+                std::string file(bytes.begin(), bytes.end());
+                // Cut: its first N bytes, delivered as if they were all, as from a server that
+                // sent no length and closed the connection there.
+                if (s.numbers.size() > 2) file.resize(std::min(file.size(), std::size_t(s.numbers[2])));
+                transfers.scripts[s.path] = {Script::Deliver, std::move(file), 0};
             } else if (s.word == "error") {
                 transfers.scripts[s.path] = {Script::Fail, "", int(s.numbers[0])};
             } else {

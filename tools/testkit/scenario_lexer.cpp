@@ -285,7 +285,8 @@ void parseAnswer(const std::string& verb, Reader& r, Step& s) {
             char* end = nullptr;
             const double d = std::strtod(v.c_str(), &end);
             if (v.empty() || end != v.c_str() + v.size() || !(d >= 0.0 && d < 1.0))
-                throw Fail{col, "a draw must be a number from 0 up to (not including) 1, not " + quoteWord(v)};
+                throw Fail{col,
+                           "a draw must be a number from 0 up to (not including) 1, not " + quoteWord(v)};
             s.values.push_back(v);
         }
         if (s.values.empty()) throw Fail{0, "random needs at least one draw"};
@@ -311,6 +312,7 @@ void parseAnswer(const std::string& verb, Reader& r, Step& s) {
             pictureFormat(r, format);
             s.values.push_back(format.word);
             r.size(s, "picture size");
+            if (r.accept("cut")) s.numbers.push_back(r.number("bytes delivered", 0));
         } else if (s.word == "error") {
             s.numbers.push_back(r.number("error code"));
         }
@@ -519,8 +521,8 @@ std::optional<Step> parseStep(const Line& line, SyntaxError& error) {
     static const char* const prepare[] = {"data",   "folder", "file",     "picture",
                                           "remove", "mtime",  "readonly", "cd"};
     static const char* const answers[] = {
-        "online",  "windows", "screen",   "instance",        "answer",         "input",  "folder-dialog",
-        "random",  "program", "http",     "transfer",        "transfer-finish", "transfer-error", "browser"};
+        "online", "windows", "screen", "instance", "answer",          "input",          "folder-dialog",
+        "random", "program", "http",   "transfer", "transfer-finish", "transfer-error", "browser"};
     static const char* const acts[] = {"start",  "click", "dblclick", "menu",   "mousemove", "tray",
                                        "key",    "type",  "check",    "choose", "select",    "edit",
                                        "column", "close", "call",     "set",    "advance"};

@@ -170,6 +170,20 @@ Picture decodePicture(std::span<const std::uint8_t> bytes) {
     invalid("not a BMP, JPEG or GIF file");
 }
 
+bool pictureComplete(std::span<const std::uint8_t> bytes) {
+    switch (sniffPictureFormat(bytes)) {
+        case PictureFormat::Bmp:
+            return codec::bmpComplete(bytes);
+        case PictureFormat::Jpeg:
+            return codec::jpegComplete(bytes);
+        case PictureFormat::Gif:
+            return codec::gifComplete(bytes);
+        case PictureFormat::Unknown:
+            break;
+    }
+    return false;
+}
+
 Picture loadPicture(const std::string& osPath) {
     refuseNul(osPath);
     // Non-blocking so that a named pipe given as a picture fails instead of hanging.

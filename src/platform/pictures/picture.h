@@ -45,6 +45,12 @@ PictureFormat sniffPictureFormat(std::span<const std::uint8_t> bytes);
 // Throws vb::Error(err::InvalidPicture) for anything that is not a loadable picture.
 Picture decodePicture(std::span<const std::uint8_t> bytes);
 
+// Whether the bytes reach the end their format gives the file: a JPEG its end-of-picture marker,
+// a GIF its trailer, a bitmap the length its headers give it. The reader loads a file cut short
+// (see above); this tells one from a whole file, for a writer that cannot trust the length it was
+// told. Bytes after that end do not count. False for anything that is not a BMP, JPEG or GIF.
+bool pictureComplete(std::span<const std::uint8_t> bytes);
+
 // Reads the file, then decodes it. Missing file: err::FileNotFound; no access:
 // err::PermissionDenied; any other failure to read (a folder, an I/O error): err::PathFileAccess.
 Picture loadPicture(const std::string& osPath);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/pictures/picture_codec.h"
 
 namespace vb::codec {
@@ -89,41 +90,91 @@ void decodeRle(std::span<const std::uint8_t> d, bool fourBits, const Palette& pa
     }
 }
 
+// What the headers say, read up to the point where the pixel data could be found.
+struct Header {
+    std::uint32_t dataOffset = 0, headerSize = 0;
+    std::int64_t width = 0, height = 0;  // height negative: rows stored top-down
+    std::uint32_t bitCount = 0, compression = kBiRgb, colorsUsed = 0, imageSize = 0;
+    std::size_t entry = 4;  // palette entry: blue, green, red, unused
+};
+
+Header readHeader(std::span<const std::uint8_t> b) {
+    const std::size_t size = b.size();
+    if (size < 26) invalid("bitmap headers cut short");
+    Header h;
+    h.dataOffset = le32(&b[10]);
+    h.headerSize = le32(&b[14]);
+    if (h.headerSize == kCoreHeader) {
+        h.width = le16(&b[18]);
+        h.height = le16(&b[20]);
+        h.bitCount = le16(&b[24]);
+        h.entry = 3;
+        if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24)
+            invalid("unsupported bit count");
+        return h;
+    }
+    // The information header in all its later sizes; they share the first 40 bytes.
+    if (size < 54) invalid("bitmap headers cut short");
+    if (h.headerSize < 40 || h.headerSize > size - 14) invalid("unknown bitmap header");
+    h.width = static_cast<std::int32_t>(le32(&b[18]));
+    h.height = static_cast<std::int32_t>(le32(&b[22]));
+    h.bitCount = le16(&b[28]);
+    h.compression = le32(&b[30]);
+    h.imageSize = le32(&b[34]);
+    h.colorsUsed = le32(&b[46]);
+    // The 64-byte OS/2 header gives compressions 3 and 4 other meanings (Huffman, RLE24).
+    if (h.headerSize == 64 && h.compression > kBiRle4) invalid("unsupported compression");
+    return h;
+}
+
+// Bytes of a stored row with and without its padding to 4 bytes.
+std::size_t strideOf(std::int64_t width, std::uint32_t bitCount) {
+    return (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
+}
+std::size_t rowBytesOf(std::int64_t width, std::uint32_t bitCount) {
+    return (static_cast<std::size_t>(width) * bitCount + 7) / 8;
+}
+
+bool runLengthCoded(const Header& h) {
+    return h.compression == kBiRle8 || h.compression == kBiRle4;
+}
+
 }  // namespace
+
+bool bmpComplete(std::span<const std::uint8_t> b) {
+    Header h;
+    try {
+        h = readHeader(b);
+        checkDimensions(h.width, std::abs(h.height));
+    } catch (const Error&) {
+        return false;
+    }
+    std::uint64_t end = 0;
+    if (runLengthCoded(h)) {
+        // The coded data is as long as the information header says; where that says nothing,
+        // the file is as long as the file header says.
+        end = h.imageSize ? std::uint64_t{h.dataOffset} + h.imageSize : le32(&b[2]);
+    } else {
+        // Every row, the last one without its padding (the reader takes no more).
+        const auto rows = static_cast<std::uint64_t>(std::abs(h.height));
+        end = h.dataOffset + strideOf(h.width, h.bitCount) * (rows - 1) + rowBytesOf(h.width, h.bitCount);
+    }
+    return b.size() >= end;
+}
 
 Picture decodeBmp(std::span<const std::uint8_t> b) {
     const std::size_t size = b.size();
-    if (size < 26) invalid("bitmap headers cut short");
-    const std::uint32_t dataOffset = le32(&b[10]);
-    const std::uint32_t headerSize = le32(&b[14]);
-
-    std::int64_t width = 0, height = 0;
-    std::uint32_t bitCount = 0, compression = kBiRgb, colorsUsed = 0;
-    std::size_t entry = 4;  // palette entry: blue, green, red, unused
-    if (headerSize == kCoreHeader) {
-        width = le16(&b[18]);
-        height = le16(&b[20]);
-        bitCount = le16(&b[24]);
-        entry = 3;
-        if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)
-            invalid("unsupported bit count");
-    } else {
-        // The information header in all its later sizes; they share the first 40 bytes.
-        if (size < 54) invalid("bitmap headers cut short");
-        if (headerSize < 40 || headerSize > size - 14) invalid("unknown bitmap header");
-        width = static_cast<std::int32_t>(le32(&b[18]));
-        height = static_cast<std::int32_t>(le32(&b[22]));
-        bitCount = le16(&b[28]);
-        compression = le32(&b[30]);
-        colorsUsed = le32(&b[46]);
-        // The 64-byte OS/2 header gives compressions 3 and 4 other meanings (Huffman, RLE24).
-        if (headerSize == 64 && compression > kBiRle4) invalid("unsupported compression");
-    }
-    const bool topDown = height < 0;
-    height = std::abs(height);
+    const Header header = readHeader(b);
+    const std::uint32_t dataOffset = header.dataOffset, headerSize = header.headerSize,
+                        bitCount = header.bitCount, compression = header.compression,
+                        colorsUsed = header.colorsUsed;
+    const std::size_t entry = header.entry;
+    const std::int64_t width = header.width;
+    const bool topDown = header.height < 0;
+    const std::int64_t height = std::abs(header.height);
     checkDimensions(width, height);
 
-    const bool rle = compression == kBiRle8 || compression == kBiRle4;
+    const bool rle = runLengthCoded(header);
     const bool bitfields = compression == kBiBitfields || compression == kBiAlphaBitfields;
     if (compression != kBiRgb && !bitfields && !rle) invalid("unsupported compression");
     if (bitfields && bitCount != 16 && bitCount != 32) invalid("bit fields need 16 or 32 bits");
@@ -177,8 +228,8 @@ Picture decodeBmp(std::span<const std::uint8_t> b) {
     // 255 pixels; plain rows are stored whole, and a file cut short still loads while it
     // holds at least a quarter of them.
     const std::size_t present = size - dataOffset;
-    const std::size_t stride = (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) * bitCount + 7) / 8;
+    const std::size_t stride = strideOf(width, bitCount);
+    const std::size_t rowBytes = rowBytesOf(width, bitCount);
     const std::size_t needed =
         rle ? 2 * ((static_cast<std::size_t>(width) + 254) / 255) * static_cast<std::size_t>(height)
             : stride * static_cast<std::size_t>(height) / 4;

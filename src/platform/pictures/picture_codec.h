@@ -19,7 +19,9 @@ void checkDimensions(std::int64_t width, std::int64_t height);
 // loaded.
 Picture blankPicture(int width, int height);
 
-inline std::uint32_t le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+inline std::uint32_t le16(const std::uint8_t* p) {
+    return p[0] | p[1] << 8;
+}
 inline std::uint32_t le32(const std::uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
@@ -37,5 +39,10 @@ struct TjHandle {
 Picture decodeBmp(std::span<const std::uint8_t> bytes);
 Picture decodeJpeg(std::span<const std::uint8_t> bytes);
 Picture decodeGif(std::span<const std::uint8_t> bytes);
+
+// Whether the bytes reach the end the format gives the file (see pictureComplete).
+bool bmpComplete(std::span<const std::uint8_t> bytes);
+bool jpegComplete(std::span<const std::uint8_t> bytes);
+bool gifComplete(std::span<const std::uint8_t> bytes);
 
 }  // namespace vb::codec

@@ -10,7 +10,6 @@
 namespace vb::codec {
 namespace {
 
-
 struct MemoryReader {
     std::span<const std::uint8_t> bytes;
     std::size_t pos = 0;
@@ -32,6 +31,44 @@ struct GifCloser {
 };
 
 }  // namespace
+
+// The blocks after the screen descriptor, each skipped by the lengths it gives, up to the trailer:
+// a file cut short ends inside a block, and a byte that begins no block is damage.
+bool gifComplete(std::span<const std::uint8_t> b) {
+    const std::size_t n = b.size();
+    if (n < 13) return false;
+    auto colourTable = [](std::uint8_t flags) -> std::size_t {
+        return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0;
+    };
+    std::size_t i = 13 + colourTable(b[10]);
+    // Data sub-blocks, each led by its length, up to the empty one.
+    auto subBlocks = [&] {
+        while (i < n) {
+            const std::size_t length = b[i++];
+            if (length == 0) return true;
+            i += length;
+        }
+        return false;
+    };
+    while (i < n) {
+        switch (b[i]) {
+            case 0x3B:  // the trailer
+                return true;
+            case 0x21:  // an extension: its label, then its data
+                i += 2;
+                if (!subBlocks()) return false;
+                break;
+            case 0x2C:  // a frame: its descriptor, colour table and code size, then its data
+                if (n - i < 10) return false;
+                i += 10 + colourTable(b[i + 9]) + 1;
+                if (!subBlocks()) return false;
+                break;
+            default:
+                return false;
+        }
+    }
+    return false;
+}
 
 Picture decodeGif(std::span<const std::uint8_t> b) {
     MemoryReader reader{b};

@@ -11,7 +11,9 @@
 namespace vb::codec {
 namespace {
 
-std::uint32_t be16(const std::uint8_t* p) { return p[0] << 8 | p[1]; }
+std::uint32_t be16(const std::uint8_t* p) {
+    return p[0] << 8 | p[1];
+}
 
 // What the markers say about the coded data, read before the codec allocates anything.
 struct Layout {
@@ -19,6 +21,7 @@ struct Layout {
     bool arithmetic = false;
     std::uint64_t blocks = 0;      // 8 x 8 blocks of all components together
     std::uint64_t codedBytes = 0;  // entropy-coded bytes of all scans
+    bool ended = false;            // the end-of-picture marker was reached
 };
 
 bool isFrameMarker(std::uint8_t m) {
@@ -35,7 +38,10 @@ Layout readLayout(std::span<const std::uint8_t> b) {
             continue;
         }
         const std::uint8_t m = b[i + 1];
-        if (m == 0xD9) break;  // end of the picture
+        if (m == 0xD9) {  // end of the picture
+            l.ended = true;
+            break;
+        }
         if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
             i += 2;
             continue;
@@ -57,7 +63,8 @@ Layout readLayout(std::span<const std::uint8_t> b) {
                 }
                 for (unsigned c = 0; sane && c < count; ++c) {
                     const unsigned h = s[7 + 3 * c] >> 4, v = s[7 + 3 * c] & 15;
-                    const std::uint64_t w = (width * h + hMax - 1) / hMax, ht = (height * v + vMax - 1) / vMax;
+                    const std::uint64_t w = (width * h + hMax - 1) / hMax,
+                                        ht = (height * v + vMax - 1) / vMax;
                     l.blocks += (w + 7) / 8 * ((ht + 7) / 8);
                 }
                 l.frame = true;
@@ -70,7 +77,8 @@ Layout readLayout(std::span<const std::uint8_t> b) {
         // restart marker.
         while (i < n) {
             const void* ff = std::memchr(&b[i], 0xFF, n - i);
-            const std::size_t at = ff ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - b.data()) : n;
+            const std::size_t at =
+                ff ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - b.data()) : n;
             l.codedBytes += at - i;
             i = at;
             if (i + 1 >= n) break;
@@ -87,6 +95,12 @@ Layout readLayout(std::span<const std::uint8_t> b) {
 }
 
 }  // namespace
+
+// The walk over the segments and scans reaches the end marker only in a file that holds them all:
+// a segment cut short skips past the end, and coded data cannot hold the marker's two bytes.
+bool jpegComplete(std::span<const std::uint8_t> b) {
+    return readLayout(b).ended;
+}
 
 Picture decodeJpeg(std::span<const std::uint8_t> b) {
     TjHandle tj(tjInitDecompress());
