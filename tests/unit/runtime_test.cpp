@@ -261,4 +261,17 @@ TEST(WorkerThreadJobs, WorkRunsElsewhereAndEndsComeBackInOrderThroughTheLoop) {
     EXPECT_EQ(ended.size(), 3u) << "the last end came after the worker went";
 }
 
+// Work asked for before the worker goes is done before it has gone, even behind a slow job: the
+// program's last apply still reaches the desktop as it ends.
+TEST(WorkerThreadJobs, WorkWaitingWhenTheWorkerGoesIsStillDone) {
+    VirtualLoop loop;
+    std::atomic<int> worked{0};
+    {
+        WorkerThread jobs(loop);
+        jobs.run([&] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }, [] {});
+        for (int i = 0; i < 3; ++i) jobs.run([&] { ++worked; }, [] {});
+    }
+    EXPECT_EQ(worked, 3);
+}
+
 }  // namespace

@@ -6,9 +6,10 @@ WorkerThread::WorkerThread(EventLoop& loop) : loop_(loop) {}
 
 WorkerThread::~WorkerThread() {
     {
+        // Work already asked for is still done (a wallpaper applied just before the program ends
+        // still reaches the desktop); only its ends, which belong to the program, are not run.
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        waiting_.clear();
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
@@ -29,7 +30,7 @@ void WorkerThread::serve() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-            if (stopping_) return;
+            if (waiting_.empty()) return;
             job = std::move(waiting_.front());
             waiting_.pop_front();
         }
