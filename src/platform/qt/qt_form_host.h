@@ -113,6 +113,8 @@ public:
     void windowMoved(bool byTheWindowSystem);
     // Remembers the frame the window manager put around the window, for windows not shown yet.
     void noteFrame();
+    // The window's native window went or was made anew.
+    void nativeWindowChanged();
 
     // Where the control's widget goes in its parent, in pixels: its place in the model, drawn
     // smaller while the window is fitted (see refit). A line of text gets at least the height its

@@ -86,7 +86,8 @@ bool FormWindow::event(QEvent* e) {
         // window of fixed size takes back those that offer to resize it.
         if (host_ && host_->form() && host_->form()->fixedSize && internalWinId()) askForFixedSize(*this);
         // A window whose native surface is made anew (an embedded browser switches it to
-        // OpenGL) is mapped again, on top of the others.
+        // OpenGL) is mapped again, where it was and on top of the others.
+        if (host_) host_->nativeWindowChanged();
         if (isVisible()) QTimer::singleShot(0, this, [this] { raiseTopmostWindowsAbove(this); });
     }
     return result;
@@ -306,6 +307,21 @@ void FormHost::windowMoved(bool byTheWindowSystem) {
     noteFrame();
 }
 
+void FormHost::nativeWindowChanged() {
+    if (!form_ || !window_ || !window_->isVisible()) return;
+    if (!window_->internalWinId()) {
+        // The native window goes while the window is on the screen, and another takes its place
+        // at once. A window the program never placed would be placed anew by the window manager,
+        // somewhere else: the new one asks for the place the old one had (its geometry, which
+        // Qt keeps).
+        window_->setAttribute(Qt::WA_Moved);
+        return;
+    }
+    // Where the window manager puts the new one as it maps it is checked (windowMoved).
+    cameBackAt_ = window_->pos();
+    checkComeBack_ = true;
+}
+
 void FormHost::noteFrame() {
     if (!form_ || form_->borderless || !window_ || !window_->isVisible()) return;
     const QRect outer = window_->frameGeometry(), inner = window_->geometry();
@@ -511,7 +527,8 @@ void FormHost::windowResized() {
     appliedHeight_ = h;
     const QSize frame = window_->frameGeometry().size() - window_->size();
     const bool framed = frame.width() > 0 || frame.height() > 0;
-    const int fw = framed ? frame.width() * kTwipsPerPixel : -1, fh = framed ? frame.height() * kTwipsPerPixel : -1;
+    const int fw = framed ? frame.width() * kTwipsPerPixel : -1,
+              fh = framed ? frame.height() * kTwipsPerPixel : -1;
     vb::Form* f = form_;
     deliver([f, w, h, fw, fh] { f->resized(w, h, fw, fh); });
 }
