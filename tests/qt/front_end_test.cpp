@@ -577,7 +577,7 @@ public:
 TEST(FrontEndOnX, AWindowWhoseNativeWindowIsMadeAnewStaysWhereItAppeared) {
     std::string display;
     if (const std::string why = startOnX(display); !why.empty()) GTEST_SKIP() << why;
-    underWindowManagers(display, {"openbox"}, [&](const char*) {
+    underWindowManagers(display, {"openbox", "mwm"}, [&](const char*) {
         ProgramOnX program;
         program.app.registerForm<PlainForm>();
         program.app.registerForm<FixedForm>();
@@ -603,6 +603,44 @@ TEST(FrontEndOnX, AWindowWhoseNativeWindowIsMadeAnewStaysWhereItAppeared) {
         const std::pair<int, int> now = vbqt::test::windowOrigin(display, window->winId());
         EXPECT_EQ(now, at) << "at " << now.first << "," << now.second << ", was at " << at.first << ","
                            << at.second;
+        program.app.deliver([&] { form.Unload(); });
+        QCoreApplication::processEvents();
+    });
+}
+
+// A window that comes back after hiding comes back where it was, also where its bottom edge lay
+// past the screen's and it is brought back within the screen: the first time it comes back it is
+// moved up, and no further, and never sideways.
+TEST(FrontEndOnX, AWindowPartlyBelowTheScreenComesBackWhereItWasEachTime) {
+    std::string display;
+    if (const std::string why = startOnX(display); !why.empty()) GTEST_SKIP() << why;
+    underWindowManagers(display, {"openbox", "mwm"}, [&](const char*) {
+        ProgramOnX program;
+        program.app.registerForm<FixedForm>();
+        FixedForm& form = program.app.form<FixedForm>();
+        QWidget* window = program.fe.window(form);
+        program.app.deliver([&] { form.Show(); });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(300);
+        window->move(200, 768 - 150);  // where the user dragged it, its bottom edge off the screen
+        QTest::qWait(300);
+        const std::pair<int, int> there = vbqt::test::windowOrigin(display, window->winId());
+        ASSERT_EQ(there.second + window->height() > 768, true) << "the window is not partly below the screen";
+        std::vector<std::pair<int, int>> back;
+        for (int i = 0; i < 4; ++i) {
+            program.app.deliver([&] { form.Hide(); });
+            QTest::qWait(150);
+            program.app.deliver([&] { form.Show(); });
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            QTest::qWait(400);
+            back.push_back(vbqt::test::windowOrigin(display, window->winId()));
+        }
+        for (const auto& [x, y] : back) {
+            EXPECT_EQ(x, there.first)
+                << "came back at " << x << "," << y << " from " << there.first << "," << there.second;
+            EXPECT_EQ(y, back.front().second) << "came back at " << x << "," << y;
+        }
+        EXPECT_LE(back.front().second + window->height(), 768) << "not brought within the screen";
         program.app.deliver([&] { form.Unload(); });
         QCoreApplication::processEvents();
     });

@@ -5,6 +5,7 @@
 // inside a handler that a widget of this very form is still running (a click on "Close"), so
 // detach() cuts every tie to the model at once (views off, handlers inert) and leaves the
 // deletion of the widgets to the event loop.
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QObject>
 #include <QPixmap>
@@ -175,9 +176,13 @@ private:
     // Where the window's frame was when it was last hidden; it comes back there.
     QPoint hiddenAt_;
     bool restorePending_ = false;
-    // A window that came back is checked for where the window manager put it, until it is on
-    // the screen (windowMoved).
-    QPoint cameBackAt_;
+    // A window that came back is checked for where the window manager put it, for a moment
+    // after it is shown (windowMoved): where its client area should be, where it last asked for
+    // it, how often it asked.
+    void checkComingBack();
+    QPoint comeBackTo_, comeBackAsked_;
+    int comeBackAsks_ = 0;
+    QElapsedTimer comeBackClock_;
     bool checkComeBack_ = false;
     QMargins ownFrame_;          // the frame this window was last seen with
     bool closeRemoved_ = false;  // the frame shows no close box

@@ -291,20 +291,30 @@ QMargins& seenFrame() {
 
 void FormHost::windowMoved(bool byTheWindowSystem) {
     // A window manager may put a window that comes back somewhere else than where it asked to
-    // be (one takes the window's place for its frame's) as it maps it again: moved back, once,
-    // where it was hidden. Once the window is on the screen, a move is the user's.
+    // be as it maps it again: one takes the window's place for its frame's, another (mwm) puts
+    // it a few pixels off each time it is asked for a place. Either way the window asks again,
+    // by how far it is off, until it is where it was; shortly after, or once the program moved
+    // it, a move is the user's or the program's.
     if (checkComeBack_ && window_ && window_->isVisible()) {
-        const QWindow* handle = window_->windowHandle();
-        if (!handle || handle->isExposed()) {
+        QWindow* handle = window_->windowHandle();
+        const QPoint off = comeBackTo_ - window_->geometry().topLeft();
+        if (!handle || !byTheWindowSystem || comeBackClock_.elapsed() > 1000 || comeBackAsks_ >= 3) {
             checkComeBack_ = false;
-        } else if (byTheWindowSystem && window_->pos() != cameBackAt_ &&
-                   window_->windowState() == Qt::WindowNoState) {
-            checkComeBack_ = false;
-            window_->move(cameBackAt_);
+        } else if (byTheWindowSystem && !off.isNull() && window_->windowState() == Qt::WindowNoState) {
+            ++comeBackAsks_;
+            comeBackAsked_ += off;
+            handle->setPosition(comeBackAsked_);
         }
     }
     // The window manager moves a window as it puts its frame around it.
     noteFrame();
+}
+
+void FormHost::checkComingBack() {
+    comeBackTo_ = comeBackAsked_ = window_->geometry().topLeft();
+    comeBackAsks_ = 0;
+    comeBackClock_.start();
+    checkComeBack_ = true;
 }
 
 void FormHost::nativeWindowChanged() {
@@ -318,8 +328,7 @@ void FormHost::nativeWindowChanged() {
         return;
     }
     // Where the window manager puts the new one as it maps it is checked (windowMoved).
-    cameBackAt_ = window_->pos();
-    checkComeBack_ = true;
+    checkComingBack();
 }
 
 void FormHost::noteFrame() {
@@ -465,15 +474,14 @@ void FormHost::prepareToAppear() {
     if (restorePending_) {
         restorePending_ = false;
         window_->move(hiddenAt_);
-        // A move to where the window already is changes nothing in Qt, which would then leave
-        // the place to the window manager again: the window asks for its place itself.
-        if (QWindow* handle = window_->windowHandle()) handle->setPosition(window_->geometry().topLeft());
     }
     keepWithinScreen();
     if (comingBack) {
+        // A move to where the window already is changes nothing in Qt, which would then leave
+        // the place to the window manager again: the window asks for its place itself.
+        if (QWindow* handle = window_->windowHandle()) handle->setPosition(window_->geometry().topLeft());
         // Where the window manager puts it, as it maps the window, is checked (windowMoved).
-        cameBackAt_ = window_->pos();
-        checkComeBack_ = true;
+        checkComingBack();
     }
 }
 
