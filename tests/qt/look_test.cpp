@@ -28,10 +28,9 @@ namespace {
 using vantry::test::Harness;
 using vantry::test::readFile;
 
-const char* const kPictureNames[] = {"download", "pictures", "add",     "settings", "plugins",
-                                     "language", "tray",     "about",   "info",     "apply",
-                                     "delete",   "random",   "gallery", "exit",     "analog",
-                                     "digital"};
+const char* const kPictureNames[] = {"download", "pictures", "add",    "settings", "plugins", "language",
+                                     "tray",     "about",    "info",   "apply",    "delete",  "random",
+                                     "gallery",  "exit",     "analog", "digital"};
 
 TEST(Screen, SizeIsInTheDisplaysOwnPixelsWhateverTheScale) {
     vbqt::test::qtApp();
@@ -165,6 +164,31 @@ TEST(MainWindowLook, NothingIsCutInEnglishOrItalianWithTheLongestInformationLine
         h.app->deliver([&] { h.main().lbl_TimeLastDownloaded.setCaption("[ 2026/12/31 23:59:59 ]"); });
         QCoreApplication::processEvents();
         expectNothingCut(h.window(), language);
+    }
+}
+
+// The section buttons down the window's left edge are one column: where the window is drawn
+// smaller, their captions keep one size and start at one left edge, their pictures one size.
+TEST(MainWindowLook, TheSectionButtonsKeepOneSizeAndOneLeftEdge) {
+    for (const std::string language : {"English", "Italiano"}) {
+        ShownMain h(language);
+        std::vector<vbqt::ImageButtonWidget*> column;
+        for (auto* b : all<vbqt::ImageButtonWidget>(h.window()))
+            if (b->isVisible() && !b->text().isEmpty() &&
+                b->mapTo(h.window(), QPoint(0, 0)).x() < h.window()->width() / 4)
+                column.push_back(b);
+        ASSERT_GE(column.size(), 6u) << language;
+        const vbqt::ButtonFace first = column.front()->face();
+        for (auto* b : column) {
+            const vbqt::ButtonFace face = b->face();
+            const std::string name =
+                language + ": " + b->objectName().toStdString() + " \"" + b->text().toStdString() + "\"";
+            EXPECT_EQ(face.font.pointSizeF(), first.font.pointSizeF()) << name;
+            EXPECT_EQ(face.text.left(), first.text.left()) << name;
+            EXPECT_EQ(face.icon.left(), first.icon.left()) << name;
+            EXPECT_EQ(face.icon.size(), first.icon.size()) << name;
+            EXPECT_TRUE(face.fits) << name;
+        }
     }
 }
 
