@@ -564,6 +564,19 @@ void underWindowManagers(const std::string& display, std::initializer_list<const
     }
 }
 
+// Where the window's top left corner is once the window manager is done with it: the same for
+// 300 ms (a loaded machine may take a while).
+std::pair<int, int> settledOrigin(const std::string& display, QWidget* window) {
+    std::pair<int, int> last = vbqt::test::windowOrigin(display, window->winId());
+    for (int still = 0, waited = 0; still < 300 && waited < 5000; waited += 50) {
+        QTest::qWait(50);
+        const std::pair<int, int> now = vbqt::test::windowOrigin(display, window->winId());
+        still = now == last ? still + 50 : 0;
+        last = now;
+    }
+    return last;
+}
+
 class PlainForm : public Form {
 public:
     static constexpr const char* kName = "PlainForm";
@@ -589,9 +602,8 @@ TEST(FrontEndOnX, AWindowWhoseNativeWindowIsMadeAnewStaysWhereItAppeared) {
         program.app.deliver([&] { form.Show(); });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         program.app.deliver([&] { beside.Hide(); });
-        QTest::qWait(300);  // placed and framed
+        const std::pair<int, int> at = settledOrigin(display, window);  // placed and framed
         const WId first = window->winId();
-        const std::pair<int, int> at = vbqt::test::windowOrigin(display, first);
 
         auto* drawnByOpenGl = new QOpenGLWidget(window);
         drawnByOpenGl->setGeometry(0, 0, 40, 40);
@@ -599,8 +611,7 @@ TEST(FrontEndOnX, AWindowWhoseNativeWindowIsMadeAnewStaysWhereItAppeared) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->winId() != first; }, 3000))
             << "the native window was not made anew";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(500);
-        const std::pair<int, int> now = vbqt::test::windowOrigin(display, window->winId());
+        const std::pair<int, int> now = settledOrigin(display, window);
         EXPECT_EQ(now, at) << "at " << now.first << "," << now.second << ", was at " << at.first << ","
                            << at.second;
         program.app.deliver([&] { form.Unload(); });
@@ -621,10 +632,9 @@ TEST(FrontEndOnX, AWindowPartlyBelowTheScreenComesBackWhereItWasEachTime) {
         QWidget* window = program.fe.window(form);
         program.app.deliver([&] { form.Show(); });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(300);
+        settledOrigin(display, window);
         window->move(200, 768 - 150);  // where the user dragged it, its bottom edge off the screen
-        QTest::qWait(300);
-        const std::pair<int, int> there = vbqt::test::windowOrigin(display, window->winId());
+        const std::pair<int, int> there = settledOrigin(display, window);
         ASSERT_EQ(there.second + window->height() > 768, true) << "the window is not partly below the screen";
         std::vector<std::pair<int, int>> back;
         for (int i = 0; i < 4; ++i) {
@@ -632,8 +642,7 @@ TEST(FrontEndOnX, AWindowPartlyBelowTheScreenComesBackWhereItWasEachTime) {
             QTest::qWait(150);
             program.app.deliver([&] { form.Show(); });
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-            QTest::qWait(400);
-            back.push_back(vbqt::test::windowOrigin(display, window->winId()));
+            back.push_back(settledOrigin(display, window));
         }
         for (const auto& [x, y] : back) {
             EXPECT_EQ(x, there.first)

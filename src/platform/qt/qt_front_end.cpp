@@ -300,7 +300,7 @@ void FormHost::windowMoved(bool byTheWindowSystem) {
         const QPoint off = comeBackTo_ - window_->geometry().topLeft();
         if (!handle || !byTheWindowSystem || comeBackClock_.elapsed() > 1000 || comeBackAsks_ >= 3) {
             checkComeBack_ = false;
-        } else if (byTheWindowSystem && !off.isNull() && window_->windowState() == Qt::WindowNoState) {
+        } else if (!off.isNull() && window_->windowState() == Qt::WindowNoState) {
             ++comeBackAsks_;
             comeBackAsked_ += off;
             handle->setPosition(comeBackAsked_);
