@@ -17,6 +17,8 @@ pkgs=(cmake ninja-build g++ clang pkg-config
       # The desktop's opener, which the program's links hand their addresses to.
       xdg-utils
       xvfb xauth x11-apps x11-utils imagemagick libjpeg-turbo-progs
+      # The front-end tests that run the windows under real window managers.
+      openbox mwm
       # The benchmarks' references and what drives them: `curl -o` for the download,
       # `feh --bg-fill` and `nitrogen --set-zoom-fill` for the wallpaper, xdotool for the clicks of
       # the online figures.

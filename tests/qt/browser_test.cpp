@@ -104,6 +104,10 @@ TEST(QtBrowser, LoadsOnFirstNavigationKeepsTheAddressAndReportsEachLoad) {
         const std::string target = "/pelloria/gallery/index.php?album=sea%2Fboats%2F&pic=dawn.jpg";
         app.deliver([&] { form.Browser1.Navigate(gallery.url(target)); });
         EXPECT_EQ(browsers.engine(), nullptr) << "the engine waits for the event loop";
+        // The load is told of at once, as a browser does, not once the engine has started.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.begins, 1);
+        EXPECT_EQ(browsers.engine(), nullptr);
         // The engine is loaded once a window is on screen (this one is) and the page follows.
         ASSERT_TRUE(QTest::qWaitFor([&] { return view(form.Browser1) != nullptr; }, 5000));
         EXPECT_EQ(view(form.Browser1)->parentWidget(), pane);
@@ -133,7 +137,14 @@ TEST(QtBrowser, TheEnginesLoadEventsWaitForTheLoopAndItsHolds) {
         QWidget* pane = program.fe.window(form)->findChild<QWidget*>("Browser1");
         ASSERT_NE(pane, nullptr);
         app.deliver([&] { form.Browser1.Navigate("about:blank"); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.completes >= 1; }, 30000)) << "the page never completed";
+        // A page the engine alone can show comes from it once it runs.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return pane->findChild<QWebEngineView*>() &&
+                       program.browsers.locationURL(form.Browser1) == "about:blank" && form.completes >= 2;
+            },
+            30000))
+            << "the page never completed";
         QTest::qWait(200);
         QWebEnginePage* page = pane->findChild<QWebEngineView*>()->page();
         const int begins = form.begins, completes = form.completes;
@@ -268,14 +279,20 @@ TEST(QtBrowser, AMissingEngineLeavesTheBrowsersBlankAndIsLogged) {
         app.deliver([&] { form.Browser1.Navigate("http://www.vantry-gallery.localhost:1/"); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return !program.log.lines.empty(); }, 10000))
             << "no word of the failure";
+        // The first load was told of at once, before the engine was looked for; after that the
+        // browser does nothing.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.completes == 1; }, 10000));
+        const std::string location = form.Browser1.LocationURL();
         app.deliver([&] {
             form.Browser1.Navigate("http://www.vantry-gallery.localhost:1/again");
             form.Browser1.Refresh();
+            form.Browser1.GoBack();
         });
         QTest::qWait(200);
         EXPECT_EQ(browsers.engine(), nullptr);
-        EXPECT_EQ(form.Browser1.LocationURL(), "");
-        EXPECT_EQ(form.begins + form.completes, 0);
+        EXPECT_EQ(form.Browser1.LocationURL(), location);
+        EXPECT_EQ(form.begins, 1);
+        EXPECT_EQ(form.completes, 1);
         EXPECT_EQ(program.log.lines.size(), 1u);
     }
 }
@@ -352,7 +369,8 @@ bool anotherCopyRuns() {
 std::vector<pid_t> descendants(pid_t pid) {
     std::vector<pid_t> out;
     std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
         std::ifstream children(task.path() / "children");
         for (pid_t c; children >> c;) {
             out.push_back(c);
@@ -409,7 +427,8 @@ TEST(QtBrowser, TheEngineStartsInTheRealProgramWithoutAWordFromQt) {
     if (!PosixCommandRunner().available("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
     if (!PosixSystem("/", [] { return std::make_pair(1024, 768); }).online())
         GTEST_SKIP() << "offline: the program never asks for the news page";
-    if (anotherCopyRuns()) GTEST_SKIP() << "a copy of the program runs for this user, which would end the test's";
+    if (anotherCopyRuns())
+        GTEST_SKIP() << "a copy of the program runs for this user, which would end the test's";
     vantry::test::TempDir dir;
     vantry::test::Gallery gallery(dir / "gallery.log");
     ASSERT_GT(gallery.port(), 0);
@@ -433,7 +452,8 @@ TEST(QtBrowser, TheEngineStartsInTheRealProgramWithoutAWordFromQt) {
     for (char** e = environ; *e; ++e) {
         const std::string v(*e);
         const std::string name = v.substr(0, v.find('='));
-        if (name != "DISPLAY" && name != "XDG_RUNTIME_DIR" && name != "XDG_DATA_HOME" && name.rfind("QT", 0) != 0)
+        if (name != "DISPLAY" && name != "XDG_RUNTIME_DIR" && name != "XDG_DATA_HOME" &&
+            name.rfind("QT", 0) != 0)
             env.push_back(v);
     }
     env.push_back("DISPLAY=" + server.display());
@@ -480,7 +500,8 @@ TEST(QtBrowser, TheEngineStartsInTheRealProgramWithoutAWordFromQt) {
     ASSERT_TRUE(started) << "the web engine never started; standard error:\n" << said;
     EXPECT_GE(gallery.requestsFor(vantry::kNewsPage), 1);
     for (const char* word : {"AA_ShareOpenGLContexts", "initialized from a plugin", "qt.webenginecontext"})
-        EXPECT_TRUE(said.find(word) == std::string::npos) << "\"" << word << "\" on standard error:\n" << said;
+        EXPECT_TRUE(said.find(word) == std::string::npos) << "\"" << word << "\" on standard error:\n"
+                                                          << said;
 }
 
 }  // namespace

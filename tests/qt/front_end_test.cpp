@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
 #include <QWindow>
+#include <functional>
 
 #include "../unit/xvfb.h"
 #include "platform/qt/qt_draw_first.h"
@@ -464,36 +466,49 @@ constexpr unsigned long kAll = 1, kFunctionResize = 2, kFunctionMove = 4, kFunct
                         kFunctionClose = 32;
 constexpr unsigned long kDecorationResize = 4, kDecorationTitle = 8, kDecorationMaximize = 64;
 
-// A window of fixed size asks for neither resizing nor maximising in its Motif hints, which some
-// window managers follow rather than the size hints (offering Size and Maximize in the window's
-// menu), whatever else its frame offers; and it comes back where it was hidden even when the
-// window manager puts it elsewhere as it maps it again.
-TEST(FrontEndOnX, AFixedSizeWindowOffersNoResizeAndComesBackWhereItWasHidden) {
-    // The other tests' application is offscreen, and there is one per process.
+// The front end on a private X server, with an application of its own (the other tests' is
+// offscreen, and there is one per process). Empty when it runs, else why the test cannot.
+std::string startOnX(std::string& display) {
     if (QCoreApplication::instance() || ::testing::UnitTest::GetInstance()->test_to_run_count() > 1)
-        GTEST_SKIP() << "needs an application of its own on X: run it alone, as ctest does";
-    if (!PosixCommandRunner().available("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+        return "needs an application of its own on X: run it alone, as ctest does";
+    if (!PosixCommandRunner().available("Xvfb")) return "Xvfb not installed";
     // Never stopped: the application on it lives until the process ends, and the server with it.
     static auto* server = new vantry::test::Xvfb("1024x768x24");
-    const std::string display = server->display();
-    ASSERT_FALSE(display.empty()) << "Xvfb did not come up";
+    display = server->display();
+    if (display.empty()) return "Xvfb did not come up";
     setenv("DISPLAY", display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     vbqt::test::qtApp();
-    vbqt::test::MisplacingWindowManager wm(display, 7, 24);
-    ASSERT_TRUE(wm.running());
+    return "";
+}
 
+// The program's services as the front end on X needs them.
+struct ProgramOnX {
+    ProgramOnX() { loop.setApp(&app); }
     vbqt::QtLoop loop;
     vbqt::QtDialogs dialogs;
     RecordingTray tray;
     FileSystem fs;
     CollectingLogger log;
     App app{Services{&fs, &dialogs, &loop, nullptr, nullptr, nullptr, &tray, &log}};
-    loop.setApp(&app);
-    app.registerForm<FixedForm>();
     vbqt::QtFrontEnd fe{app};
+};
+
+// A window of fixed size asks for neither resizing nor maximising in its Motif hints, which some
+// window managers follow rather than the size hints (offering Size and Maximize in the window's
+// menu), whatever else its frame offers; and it comes back where it was hidden even when the
+// window manager puts it elsewhere as it maps it again.
+TEST(FrontEndOnX, AFixedSizeWindowOffersNoResizeAndComesBackWhereItWasHidden) {
+    std::string display;
+    if (const std::string why = startOnX(display); !why.empty()) GTEST_SKIP() << why;
+    vbqt::test::MisplacingWindowManager wm(display, 7, 24);
+    ASSERT_TRUE(wm.running());
+
+    ProgramOnX program;
+    App& app = program.app;
+    app.registerForm<FixedForm>();
     FixedForm& form = app.form<FixedForm>();
-    QWidget* window = fe.window(form);
+    QWidget* window = program.fe.window(form);
 
     auto checkHints = [&](bool closeBox) {
         SCOPED_TRACE(closeBox ? "with a close box" : "without a close box");
@@ -501,7 +516,8 @@ TEST(FrontEndOnX, AFixedSizeWindowOffersNoResizeAndComesBackWhereItWasHidden) {
         ASSERT_TRUE(h.present);
         EXPECT_EQ(h.flags & (kHasFunctions | kHasDecorations), kHasFunctions | kHasDecorations);
         EXPECT_EQ(h.functions & (kAll | kFunctionResize | kFunctionMaximize), 0u) << std::hex << h.functions;
-        EXPECT_EQ(h.decorations & (kAll | kDecorationResize | kDecorationMaximize), 0u) << std::hex << h.decorations;
+        EXPECT_EQ(h.decorations & (kAll | kDecorationResize | kDecorationMaximize), 0u)
+            << std::hex << h.decorations;
         EXPECT_NE(h.functions & kFunctionMove, 0u);
         EXPECT_EQ(h.functions & kFunctionClose, closeBox ? kFunctionClose : 0u);
         EXPECT_NE(h.decorations & kDecorationTitle, 0u);
@@ -516,12 +532,14 @@ TEST(FrontEndOnX, AFixedSizeWindowOffersNoResizeAndComesBackWhereItWasHidden) {
 
     const std::pair<int, int> there{60, 40};
     window->move(there.first, there.second);  // where the user put it
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vbqt::test::windowOrigin(display, window->winId()) == there; }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return vbqt::test::windowOrigin(display, window->winId()) == there; }, 3000));
     app.deliver([&] { form.Hide(); });
     QTest::qWait(100);
     app.deliver([&] { form.Show(); });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return vbqt::test::windowOrigin(display, window->winId()) == there; }, 3000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return vbqt::test::windowOrigin(display, window->winId()) == there; }, 3000))
         << "at " << vbqt::test::windowOrigin(display, window->winId()).first << ","
         << vbqt::test::windowOrigin(display, window->winId()).second;
     QTest::qWait(200);  // and stays there
@@ -529,6 +547,112 @@ TEST(FrontEndOnX, AFixedSizeWindowOffersNoResizeAndComesBackWhereItWasHidden) {
     EXPECT_EQ(window->pos(), QPoint(there.first, there.second));
     app.deliver([&] { form.Unload(); });
     QCoreApplication::processEvents();
+}
+
+// The window managers the program is used under, each on the display while the step runs.
+void underWindowManagers(const std::string& display, std::initializer_list<const char*> names,
+                         const std::function<void(const char*)>& step) {
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        if (!PosixCommandRunner().available(name)) {
+            ADD_FAILURE() << name << " not installed (tools/setup.sh installs it)";
+            continue;
+        }
+        vbqt::test::WindowManagerProgram wm(display, name);
+        ASSERT_TRUE(wm.running()) << name << " did not start";
+        step(name);
+    }
+}
+
+// Where the window's top left corner is once the window manager is done with it: the same for
+// 300 ms (a loaded machine may take a while).
+std::pair<int, int> settledOrigin(const std::string& display, QWidget* window) {
+    std::pair<int, int> last = vbqt::test::windowOrigin(display, window->winId());
+    for (int still = 0, waited = 0; still < 300 && waited < 5000; waited += 50) {
+        QTest::qWait(50);
+        const std::pair<int, int> now = vbqt::test::windowOrigin(display, window->winId());
+        still = now == last ? still + 50 : 0;
+        last = now;
+    }
+    return last;
+}
+
+class PlainForm : public Form {
+public:
+    static constexpr const char* kName = "PlainForm";
+    explicit PlainForm(App& app) : Form(app, kName) { design("Plain window", 6000, 4500); }
+};
+
+// A window appears once, where it stays: an embedded browser's engine, as it starts, makes the
+// window's native window anew (its surface becomes OpenGL), which the window manager would place
+// anew, somewhere else: where the window that it was placed beside (the main window, hidden as
+// the gallery opens) has gone.
+TEST(FrontEndOnX, AWindowWhoseNativeWindowIsMadeAnewStaysWhereItAppeared) {
+    std::string display;
+    if (const std::string why = startOnX(display); !why.empty()) GTEST_SKIP() << why;
+    underWindowManagers(display, {"openbox", "mwm"}, [&](const char*) {
+        ProgramOnX program;
+        program.app.registerForm<PlainForm>();
+        program.app.registerForm<FixedForm>();
+        PlainForm& form = program.app.form<PlainForm>();
+        FixedForm& beside = program.app.form<FixedForm>();
+        QWidget* window = program.fe.window(form);
+        program.app.deliver([&] { beside.Show(); });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(program.fe.window(beside)));
+        program.app.deliver([&] { form.Show(); });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        program.app.deliver([&] { beside.Hide(); });
+        const std::pair<int, int> at = settledOrigin(display, window);  // placed and framed
+        const WId first = window->winId();
+
+        auto* drawnByOpenGl = new QOpenGLWidget(window);
+        drawnByOpenGl->setGeometry(0, 0, 40, 40);
+        drawnByOpenGl->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->winId() != first; }, 3000))
+            << "the native window was not made anew";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        const std::pair<int, int> now = settledOrigin(display, window);
+        EXPECT_EQ(now, at) << "at " << now.first << "," << now.second << ", was at " << at.first << ","
+                           << at.second;
+        program.app.deliver([&] { form.Unload(); });
+        QCoreApplication::processEvents();
+    });
+}
+
+// A window that comes back after hiding comes back where it was, also where its bottom edge lay
+// past the screen's and it is brought back within the screen: the first time it comes back it is
+// moved up, and no further, and never sideways.
+TEST(FrontEndOnX, AWindowPartlyBelowTheScreenComesBackWhereItWasEachTime) {
+    std::string display;
+    if (const std::string why = startOnX(display); !why.empty()) GTEST_SKIP() << why;
+    underWindowManagers(display, {"openbox", "mwm"}, [&](const char*) {
+        ProgramOnX program;
+        program.app.registerForm<FixedForm>();
+        FixedForm& form = program.app.form<FixedForm>();
+        QWidget* window = program.fe.window(form);
+        program.app.deliver([&] { form.Show(); });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        settledOrigin(display, window);
+        window->move(200, 768 - 150);  // where the user dragged it, its bottom edge off the screen
+        const std::pair<int, int> there = settledOrigin(display, window);
+        ASSERT_EQ(there.second + window->height() > 768, true) << "the window is not partly below the screen";
+        std::vector<std::pair<int, int>> back;
+        for (int i = 0; i < 4; ++i) {
+            program.app.deliver([&] { form.Hide(); });
+            QTest::qWait(150);
+            program.app.deliver([&] { form.Show(); });
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            back.push_back(settledOrigin(display, window));
+        }
+        for (const auto& [x, y] : back) {
+            EXPECT_EQ(x, there.first)
+                << "came back at " << x << "," << y << " from " << there.first << "," << there.second;
+            EXPECT_EQ(y, back.front().second) << "came back at " << x << "," << y;
+        }
+        EXPECT_LE(back.front().second + window->height(), 768) << "not brought within the screen";
+        program.app.deliver([&] { form.Unload(); });
+        QCoreApplication::processEvents();
+    });
 }
 
 }  // namespace

@@ -28,10 +28,9 @@ namespace {
 using vantry::test::Harness;
 using vantry::test::readFile;
 
-const char* const kPictureNames[] = {"download", "pictures", "add",     "settings", "plugins",
-                                     "language", "tray",     "about",   "info",     "apply",
-                                     "delete",   "random",   "gallery", "exit",     "analog",
-                                     "digital"};
+const char* const kPictureNames[] = {"download", "pictures", "add",    "settings", "plugins", "language",
+                                     "tray",     "about",    "info",   "apply",    "delete",  "random",
+                                     "gallery",  "exit",     "analog", "digital"};
 
 TEST(Screen, SizeIsInTheDisplaysOwnPixelsWhateverTheScale) {
     vbqt::test::qtApp();
@@ -187,6 +186,31 @@ TEST(MainWindowLook, NothingIsCutInEnglishOrItalianWithTheLongestInformationLine
     }
 }
 
+// The section buttons down the window's left edge are one column: where the window is drawn
+// smaller, their captions keep one size and start at one left edge, their pictures one size.
+TEST(MainWindowLook, TheSectionButtonsKeepOneSizeAndOneLeftEdge) {
+    for (const std::string language : {"English", "Italiano"}) {
+        ShownMain h(language);
+        std::vector<vbqt::ImageButtonWidget*> column;
+        for (auto* b : all<vbqt::ImageButtonWidget>(h.window()))
+            if (b->isVisible() && !b->text().isEmpty() &&
+                b->mapTo(h.window(), QPoint(0, 0)).x() < h.window()->width() / 4)
+                column.push_back(b);
+        ASSERT_GE(column.size(), 6u) << language;
+        const vbqt::ButtonFace first = column.front()->face();
+        for (auto* b : column) {
+            const vbqt::ButtonFace face = b->face();
+            const std::string name =
+                language + ": " + b->objectName().toStdString() + " \"" + b->text().toStdString() + "\"";
+            EXPECT_EQ(face.font.pointSizeF(), first.font.pointSizeF()) << name;
+            EXPECT_EQ(face.text.left(), first.text.left()) << name;
+            EXPECT_EQ(face.icon.left(), first.icon.left()) << name;
+            EXPECT_EQ(face.icon.size(), first.icon.size()) << name;
+            EXPECT_TRUE(face.fits) << name;
+        }
+    }
+}
+
 TEST(MainWindowLook, TheItalianWindowShowsNoTextThatTheItalianFileTranslates) {
     const auto english = vantry::test::Harness().fs.readAllLines(std::string(VANTRY_SOURCE_DIR) +
                                                                  "/data/lang/English/English.DRV");
@@ -214,10 +238,13 @@ QRect designedPlace(const vb::Control& c) {
     return r;
 }
 
-// The window lies within the screen's available area, and every control that its form places
-// within the size it asked for (not the decorations that run past its edges, nor what is kept
-// out of the user's sight below them) lies within the window's client area. Panels and shapes
-// are backgrounds, edge to edge; what a panel holds is looked at control by control.
+// The window lies within the screen's available area, and every control lies within the
+// window's client area as far as its form places it within the size it asked for (or got, for a
+// form with a layout of its own): across, down,
+// or both (a status bar as wide as the window with its frame, the decorations that run past its
+// edges, stay inside from its top to its bottom edge). What is kept out of the user's sight
+// below the window is not looked at. Shapes are backgrounds, edge to edge; a panel's own edges
+// are looked at, and what it holds control by control.
 void expectWholeOnScreen(vb::Form& form, QSize asked, QWidget* window) {
     const std::string name = form.name();
     const QRect area = window->screen()->availableGeometry();
@@ -225,16 +252,27 @@ void expectWholeOnScreen(vb::Form& form, QSize asked, QWidget* window) {
         << name << ": the window at " << window->frameGeometry().x() << "," << window->frameGeometry().y()
         << " " << window->frameGeometry().width() << " x " << window->frameGeometry().height()
         << " on a screen of " << area.width() << " x " << area.height();
-    const QRect designed(0, 0, asked.width(), asked.height());
+    // A form with a layout of its own places its controls for the size it got.
+    if (form.ownLayout) asked = QSize(form.Width(), form.Height());
     for (const vb::Control* c : form.controls()) {
-        if (!c->Visible() || !designed.contains(designedPlace(*c))) continue;
-        if (c->kind() == vb::Kind::Panel || c->kind() == vb::Kind::Shape) continue;
+        if (!c->Visible() || c->kind() == vb::Kind::Shape) continue;
+        const QRect designed = designedPlace(*c);
+        const bool across = designed.left() >= 0 && designed.right() < asked.width();
+        const bool down = designed.top() >= 0 && designed.bottom() < asked.height();
+        if (designed.top() >= asked.height() || (!across && !down)) continue;
         auto* w = window->findChild<QWidget*>(QString::fromStdString(c->name()));
         if (!w) continue;  // no widget: timers, menus and the like
         const QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
-        EXPECT_TRUE(window->rect().contains(shown))
-            << name << "." << c->name() << " at " << shown.x() << "," << shown.y() << " " << shown.width()
-            << " x " << shown.height() << " in a window of " << window->width() << " x " << window->height();
+        const std::string where = name + "." + c->name() + " at " + std::to_string(shown.x()) + "," +
+                                  std::to_string(shown.y()) + " " + std::to_string(shown.width()) + " x " +
+                                  std::to_string(shown.height()) + " in a window of " +
+                                  std::to_string(window->width()) + " x " + std::to_string(window->height());
+        if (across) {
+            EXPECT_TRUE(shown.left() >= 0 && shown.right() < window->width()) << where;
+        }
+        if (down) {
+            EXPECT_TRUE(shown.top() >= 0 && shown.bottom() < window->height()) << where;
+        }
     }
 }
 

@@ -2,9 +2,15 @@
 
 #ifdef VANTRY_HAVE_X11
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -32,8 +38,8 @@ MotifHints motifHints(const std::string& display, unsigned long window) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, window, motif, 0, 5, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(d, window, motif, 0, 5, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
         data) {
         const auto* v = reinterpret_cast<const unsigned long*>(data);
         if (format == 32 && count >= 3) h = {true, v[0], v[1], v[2]};
@@ -68,7 +74,8 @@ struct MisplacingWindowManager::State {
                 if (e.type == MapRequest) {
                     const Window w = e.xmaprequest.window;
                     XWindowAttributes a;
-                    if (maps[w]++ > 0 && XGetWindowAttributes(display, w, &a)) XMoveWindow(display, w, a.x + dx, a.y + dy);
+                    if (maps[w]++ > 0 && XGetWindowAttributes(display, w, &a))
+                        XMoveWindow(display, w, a.x + dx, a.y + dy);
                     XMapWindow(display, w);
                 } else if (e.type == ConfigureRequest) {
                     const XConfigureRequestEvent& r = e.xconfigurerequest;
@@ -93,7 +100,8 @@ MisplacingWindowManager::MisplacingWindowManager(const std::string& display, int
     if (!state_->display) return;
     XSetErrorHandler(noteError);
     g_redirectRefused = false;
-    XSelectInput(state_->display, DefaultRootWindow(state_->display), SubstructureRedirectMask | SubstructureNotifyMask);
+    XSelectInput(state_->display, DefaultRootWindow(state_->display),
+                 SubstructureRedirectMask | SubstructureNotifyMask);
     XSync(state_->display, False);
     if (g_redirectRefused) {
         XCloseDisplay(state_->display);
@@ -109,19 +117,69 @@ MisplacingWindowManager::~MisplacingWindowManager() {
     if (state_->display) XCloseDisplay(state_->display);
 }
 
-bool MisplacingWindowManager::running() const { return state_->display != nullptr; }
+bool MisplacingWindowManager::running() const {
+    return state_->display != nullptr;
+}
+
+WindowManagerProgram::WindowManagerProgram(const std::string& display, const std::string& program) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::setenv("DISPLAY", display.c_str(), 1);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1), ::dup2(devnull, 2);
+        ::execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Running once something redirects the root window's children (only a window manager does).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pid_ > 0 && !running_ && std::chrono::steady_clock::now() < deadline) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, DefaultRootWindow(d), &a) &&
+            (a.all_event_masks & SubstructureRedirectMask))
+            running_ = true;
+        else if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+            pid_ = -1;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XCloseDisplay(d);
+    // A moment to finish starting: it draws its own windows after taking over.
+    if (running_) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+WindowManagerProgram::~WindowManagerProgram() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid_, SIGKILL);  // one that does not end when asked
+    ::waitpid(pid_, nullptr, 0);
+}
 
 }  // namespace vbqt::test
 
 #else
 
 namespace vbqt::test {
-MotifHints motifHints(const std::string&, unsigned long) { return {}; }
-std::pair<int, int> windowOrigin(const std::string&, unsigned long) { return {-1, -1}; }
+MotifHints motifHints(const std::string&, unsigned long) {
+    return {};
+}
+std::pair<int, int> windowOrigin(const std::string&, unsigned long) {
+    return {-1, -1};
+}
 struct MisplacingWindowManager::State {};
 MisplacingWindowManager::MisplacingWindowManager(const std::string&, int, int) {}
 MisplacingWindowManager::~MisplacingWindowManager() = default;
-bool MisplacingWindowManager::running() const { return false; }
+bool MisplacingWindowManager::running() const {
+    return false;
+}
+WindowManagerProgram::WindowManagerProgram(const std::string&, const std::string&) {}
+WindowManagerProgram::~WindowManagerProgram() = default;
 }  // namespace vbqt::test
 
 #endif

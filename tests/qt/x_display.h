@@ -31,4 +31,17 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// A window manager of the system's (openbox, mwm) run on the display until this goes.
+class WindowManagerProgram {
+public:
+    WindowManagerProgram(const std::string& display, const std::string& program);
+    ~WindowManagerProgram();
+    // Whether it started and took over the display's windows.
+    bool running() const { return running_; }
+
+private:
+    int pid_ = -1;
+    bool running_ = false;
+};
+
 }  // namespace vbqt::test

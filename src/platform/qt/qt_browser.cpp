@@ -119,10 +119,7 @@ void LazyWebBrowsers::startWhenShown() {
     QObject::connect(poll, &QTimer::timeout, poll, [this, poll, since] {
         bool wanted = false, ready = false;
         for (auto& [b, pane] : panes_) {
-            const bool hasPage =
-                fetched(*b) ||
-                std::any_of(held_.begin(), held_.end(), [b = b](const Held& h) { return h.browser == b; });
-            if (!hasPage || !pane || !pane->isVisible()) continue;
+            if (!fetched(*b) || !pane || !pane->isVisible()) continue;
             wanted = true;
             // A window that never gets exposed (minimised) does not hold the engine back for ever.
             ready = ready || (!aWindowIsKeptAbove(pane) && (exposed(pane) || since->elapsed() >= 5000));
@@ -131,14 +128,6 @@ void LazyWebBrowsers::startWhenShown() {
         poll->stop();
         poll->deleteLater();
         scheduled_ = false;
-        // Navigations held for a pane that went out of sight before the engine came are fetched.
-        std::vector<Held> held;
-        for (const Held& h : held_)
-            if (onScreen(*h.browser))
-                held.push_back(h);
-            else
-                fetcher().navigate(*h.browser, h.url);
-        held_.swap(held);
         if (!wanted) return;
         // One more turn once the window is exposed, so it is painted before the engine loads.
         QTimer::singleShot(50, owner_.get(), [this] {
@@ -159,7 +148,6 @@ void LazyWebBrowsers::start() {
     auto make = lib ? reinterpret_cast<Make>(::dlsym(lib, "vantryMakeWebBrowsers")) : nullptr;
     if (!make) {
         failed_ = true;
-        held_.clear();
         if (log_)
             log_->log("web pages cannot be shown: " +
                       std::string(lib ? "no entry point in " + library_ : ::dlerror()));
@@ -175,9 +163,6 @@ void LazyWebBrowsers::start() {
     if (auto* panes = dynamic_cast<BrowserPanes*>(engine_.get()))
         for (auto& [b, pane] : panes_)
             if (pane) panes->attachPane(*const_cast<vb::WebBrowser*>(b), pane);
-    std::vector<Held> held;
-    held.swap(held_);
-    for (const Held& h : held) engine_->navigate(*h.browser, h.url);
 }
 
 // The engine takes over a browser that fetched without it, showing what the fetch brought; one
@@ -199,35 +184,39 @@ void LazyWebBrowsers::handOver(vb::WebBrowser& b) {
 
 void LazyWebBrowsers::navigate(vb::WebBrowser& b, const std::string& url) {
     if (failed_) return;
-    if (engine_ || onScreen(b)) {
+    if (engine_) {
         if (fetched(b)) fetcher_->release(b);
-        if (engine_) return engine_->navigate(b, url);
-        held_.push_back({&b, url});
-        startWhenShown();
-        return;
+        return engine_->navigate(b, url);
     }
+    // Fetched, and told of at once as a browser does, also on screen: a window that has just
+    // come up with its browser is drawn as the load leaves it, not as it was before it.
     fetcher().navigate(b, url);
+    if (onScreen(b)) startWhenShown();
 }
 
 void LazyWebBrowsers::goBack(vb::WebBrowser& b) {
+    if (failed_) return;
     if (fetched(b))
         fetcher_->goBack(b);
     else if (engine_)
         engine_->goBack(b);
 }
 void LazyWebBrowsers::goForward(vb::WebBrowser& b) {
+    if (failed_) return;
     if (fetched(b))
         fetcher_->goForward(b);
     else if (engine_)
         engine_->goForward(b);
 }
 void LazyWebBrowsers::stop(vb::WebBrowser& b) {
+    if (failed_) return;
     if (fetched(b))
         fetcher_->stop(b);
     else if (engine_)
         engine_->stop(b);
 }
 void LazyWebBrowsers::refresh(vb::WebBrowser& b) {
+    if (failed_) return;
     if (fetched(b))
         fetcher_->refresh(b);
     else if (engine_)
@@ -241,8 +230,6 @@ std::string LazyWebBrowsers::locationURL(const vb::WebBrowser& b) const {
 
 void LazyWebBrowsers::forget(vb::WebBrowser& b) {
     panes_.erase(&b);
-    held_.erase(std::remove_if(held_.begin(), held_.end(), [&](const Held& h) { return h.browser == &b; }),
-                held_.end());
     if (fetcher_) fetcher_->forget(b);
     if (engine_) engine_->forget(b);
 }

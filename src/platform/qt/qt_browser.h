@@ -6,18 +6,20 @@
 // screen, once its window is exposed, so it never delays a window being drawn. A program that
 // sits in the tray all day with its news panel closed never loads it.
 //
-// Until then a browser that is out of sight fetches its pages with libcurl (CurlPageFetcher),
-// which raises the events and keeps LocationURL as the contract says and keeps the document;
-// when the browser first comes on screen the engine shows that document, with its address as
-// base, without asking the server for it again. A fetch that failed, or a document too large
-// for the engine to take whole, is navigated to afresh then. A browser already on screen when
-// it navigates waits for the engine, its navigations made in order once it runs (LocationURL ""
-// until then). Once the engine runs, every later navigation is the engine's.
+// Until then a browser fetches its pages with libcurl (CurlPageFetcher), which raises the events
+// at once and keeps LocationURL as the contract says and keeps the document; once the browser is
+// on screen and the engine runs, the engine shows that document, with its address as base,
+// without asking the server for it again. A fetch that failed, or a document too large for the
+// engine to take whole, is navigated to afresh then. A browser on screen that navigates before
+// the engine runs does the same, so the load's events (a window greying its buttons while a page
+// loads) come at once, not when the engine has started. Once the engine runs, every later
+// navigation is the engine's.
 //
 // If the library cannot be loaded the browsers stay blank: each operation does nothing, and the
 // failure is logged once.
-#include <QPointer>
 #include <QtGui/qtguiglobal.h>
+
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -115,11 +117,6 @@ private:
     std::unique_ptr<ShowWatch> watch_;
     std::unique_ptr<vb::CurlPageFetcher> fetcher_;  // made at the first fetch
     std::unordered_map<const vb::WebBrowser*, QPointer<QWidget>> panes_;
-    struct Held {
-        vb::WebBrowser* browser;
-        std::string url;
-    };
-    std::vector<Held> held_;
 };
 
 // Where the program finds libvantry_webengine.so: beside its own executable.

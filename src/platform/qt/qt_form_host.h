@@ -5,6 +5,7 @@
 // inside a handler that a widget of this very form is still running (a click on "Close"), so
 // detach() cuts every tie to the model at once (views off, handlers inert) and leaves the
 // deletion of the widgets to the event loop.
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QObject>
 #include <QPixmap>
@@ -113,6 +114,8 @@ public:
     void windowMoved(bool byTheWindowSystem);
     // Remembers the frame the window manager put around the window, for windows not shown yet.
     void noteFrame();
+    // The window's native window went or was made anew.
+    void nativeWindowChanged();
 
     // Where the control's widget goes in its parent, in pixels: its place in the model, drawn
     // smaller while the window is fitted (see refit). A line of text gets at least the height its
@@ -173,9 +176,13 @@ private:
     // Where the window's frame was when it was last hidden; it comes back there.
     QPoint hiddenAt_;
     bool restorePending_ = false;
-    // A window that came back is checked for where the window manager put it, until it is on
-    // the screen (windowMoved).
-    QPoint cameBackAt_;
+    // A window that came back is checked for where the window manager put it, for a moment
+    // after it is shown (windowMoved): where its client area should be, where it last asked for
+    // it, how often it asked.
+    void checkComingBack();
+    QPoint comeBackTo_, comeBackAsked_;
+    int comeBackAsks_ = 0;
+    QElapsedTimer comeBackClock_;
     bool checkComeBack_ = false;
     QMargins ownFrame_;          // the frame this window was last seen with
     bool closeRemoved_ = false;  // the frame shows no close box

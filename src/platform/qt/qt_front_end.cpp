@@ -86,7 +86,8 @@ bool FormWindow::event(QEvent* e) {
         // window of fixed size takes back those that offer to resize it.
         if (host_ && host_->form() && host_->form()->fixedSize && internalWinId()) askForFixedSize(*this);
         // A window whose native surface is made anew (an embedded browser switches it to
-        // OpenGL) is mapped again, on top of the others.
+        // OpenGL) is mapped again, where it was and on top of the others.
+        if (host_) host_->nativeWindowChanged();
         if (isVisible()) QTimer::singleShot(0, this, [this] { raiseTopmostWindowsAbove(this); });
     }
     return result;
@@ -290,20 +291,44 @@ QMargins& seenFrame() {
 
 void FormHost::windowMoved(bool byTheWindowSystem) {
     // A window manager may put a window that comes back somewhere else than where it asked to
-    // be (one takes the window's place for its frame's) as it maps it again: moved back, once,
-    // where it was hidden. Once the window is on the screen, a move is the user's.
+    // be as it maps it again: one takes the window's place for its frame's, another (mwm) puts
+    // it a few pixels off each time it is asked for a place. Either way the window asks again,
+    // by how far it is off, until it is where it was; shortly after, or once the program moved
+    // it, a move is the user's or the program's.
     if (checkComeBack_ && window_ && window_->isVisible()) {
-        const QWindow* handle = window_->windowHandle();
-        if (!handle || handle->isExposed()) {
+        QWindow* handle = window_->windowHandle();
+        const QPoint off = comeBackTo_ - window_->geometry().topLeft();
+        if (!handle || !byTheWindowSystem || comeBackClock_.elapsed() > 1000 || comeBackAsks_ >= 3) {
             checkComeBack_ = false;
-        } else if (byTheWindowSystem && window_->pos() != cameBackAt_ &&
-                   window_->windowState() == Qt::WindowNoState) {
-            checkComeBack_ = false;
-            window_->move(cameBackAt_);
+        } else if (!off.isNull() && window_->windowState() == Qt::WindowNoState) {
+            ++comeBackAsks_;
+            comeBackAsked_ += off;
+            handle->setPosition(comeBackAsked_);
         }
     }
     // The window manager moves a window as it puts its frame around it.
     noteFrame();
+}
+
+void FormHost::checkComingBack() {
+    comeBackTo_ = comeBackAsked_ = window_->geometry().topLeft();
+    comeBackAsks_ = 0;
+    comeBackClock_.start();
+    checkComeBack_ = true;
+}
+
+void FormHost::nativeWindowChanged() {
+    if (!form_ || !window_ || !window_->isVisible()) return;
+    if (!window_->internalWinId()) {
+        // The native window goes while the window is on the screen, and another takes its place
+        // at once. A window the program never placed would be placed anew by the window manager,
+        // somewhere else: the new one asks for the place the old one had (its geometry, which
+        // Qt keeps).
+        window_->setAttribute(Qt::WA_Moved);
+        return;
+    }
+    // Where the window manager puts the new one as it maps it is checked (windowMoved).
+    checkComingBack();
 }
 
 void FormHost::noteFrame() {
@@ -449,15 +474,14 @@ void FormHost::prepareToAppear() {
     if (restorePending_) {
         restorePending_ = false;
         window_->move(hiddenAt_);
-        // A move to where the window already is changes nothing in Qt, which would then leave
-        // the place to the window manager again: the window asks for its place itself.
-        if (QWindow* handle = window_->windowHandle()) handle->setPosition(window_->geometry().topLeft());
     }
     keepWithinScreen();
     if (comingBack) {
+        // A move to where the window already is changes nothing in Qt, which would then leave
+        // the place to the window manager again: the window asks for its place itself.
+        if (QWindow* handle = window_->windowHandle()) handle->setPosition(window_->geometry().topLeft());
         // Where the window manager puts it, as it maps the window, is checked (windowMoved).
-        cameBackAt_ = window_->pos();
-        checkComeBack_ = true;
+        checkComingBack();
     }
 }
 
@@ -511,7 +535,8 @@ void FormHost::windowResized() {
     appliedHeight_ = h;
     const QSize frame = window_->frameGeometry().size() - window_->size();
     const bool framed = frame.width() > 0 || frame.height() > 0;
-    const int fw = framed ? frame.width() * kTwipsPerPixel : -1, fh = framed ? frame.height() * kTwipsPerPixel : -1;
+    const int fw = framed ? frame.width() * kTwipsPerPixel : -1,
+              fh = framed ? frame.height() * kTwipsPerPixel : -1;
     vb::Form* f = form_;
     deliver([f, w, h, fw, fh] { f->resized(w, h, fw, fh); });
 }

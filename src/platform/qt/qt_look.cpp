@@ -119,6 +119,21 @@ ImageButtonWidget::ImageButtonWidget(QWidget* parent, bool navigation)
     setFocusPolicy(Qt::TabFocus);
 }
 
+ButtonFace ImageButtonWidget::face() const {
+    QFont base = font();
+    if (navigation_ && parentWidget())
+        for (const QObject* o : parentWidget()->children()) {
+            const auto* other = dynamic_cast<const ImageButtonWidget*>(o);
+            if (!other || other == this || !other->navigation_ || other->isHidden() ||
+                other->text().isEmpty())
+                continue;
+            const QFont needed =
+                layOutImageButton(other->size(), other->font(), other->text(), !other->icon().isNull()).font;
+            if (needed.pointSizeF() < base.pointSizeF()) base.setPointSizeF(needed.pointSizeF());
+        }
+    return layOutImageButton(size(), base, text(), !icon().isNull());
+}
+
 void ImageButtonWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -47,7 +47,10 @@ ButtonFace layOutImageButton(const QSize& size, const QFont& base, const QString
 class ImageButtonWidget : public QAbstractButton {
 public:
     ImageButtonWidget(QWidget* parent, bool navigation);
-    ButtonFace face() const { return layOutImageButton(size(), font(), text(), !icon().isNull()); }
+    // The section buttons beside one another are one column: where one caption must be drawn
+    // smaller to fit, the column's captions and pictures are drawn as small, so they keep one size
+    // and one left edge.
+    ButtonFace face() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
