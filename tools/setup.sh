@@ -45,7 +45,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd="sudo"
   fi
   echo "setup: installing ${#missing[@]} missing packages: ${missing[*]}"
-  echo "setup: the first run on a bare machine downloads about 370 MB and takes a few minutes"
+  echo "setup: the first run on a bare machine downloads about 390 MB and takes a few minutes"
   export DEBIAN_FRONTEND=noninteractive
   echo "setup: reading the package lists"
   $sudo_cmd apt-get update -qq
