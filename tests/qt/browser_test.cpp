@@ -32,6 +32,7 @@
 #include "platform/qt/qt_front_end.h"
 #include "platform/qt/qt_loop.h"
 #include "platform/system/process.h"
+#include "real_program.h"
 #include "qt_test_support.h"
 
 using namespace vb;
@@ -337,17 +338,6 @@ TEST(QtBrowser, AsRootNoPageIsShownUnlessTheUserTurnedTheSandboxOff) {
 
 namespace {
 
-// Whether a copy of the program holds the lock of this user's copies, which would end the one a
-// test starts at once.
-bool anotherCopyRuns() {
-    const std::string lock = "/tmp/vantry-" + std::to_string(::geteuid()) + "/vantry.lock";
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
-}
-
 // The processes started by pid, and theirs.
 std::vector<pid_t> descendants(pid_t pid) {
     std::vector<pid_t> out;
@@ -379,7 +369,8 @@ TEST(QtBrowser, TheEngineStartsInTheRealProgramWithoutAWordFromQt) {
     if (!PosixCommandRunner().available("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
     if (!PosixSystem("/", [] { return std::make_pair(1024, 768); }).online())
         GTEST_SKIP() << "offline: the program never asks for the news page";
-    if (anotherCopyRuns()) GTEST_SKIP() << "a copy of the program runs for this user, which would end the test's";
+    if (vantry::test::anotherCopyRuns())
+        GTEST_SKIP() << "a copy of the program runs for this user, which would end the test's";
     vantry::test::TempDir dir;
     vantry::test::Gallery gallery(dir / "gallery.log");
     ASSERT_GT(gallery.port(), 0);
@@ -398,36 +389,9 @@ TEST(QtBrowser, TheEngineStartsInTheRealProgramWithoutAWordFromQt) {
     fsys::create_directory(run);
     ::chmod(run.c_str(), 0700);
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v(*e);
-        const std::string name = v.substr(0, v.find('='));
-        if (name != "DISPLAY" && name != "XDG_RUNTIME_DIR" && name != "XDG_DATA_HOME" && name.rfind("QT", 0) != 0)
-            env.push_back(v);
-    }
-    env.push_back("DISPLAY=" + server.display());
-    env.push_back("XDG_RUNTIME_DIR=" + run);
-    env.push_back("XDG_DATA_HOME=" + dir / "xdg");
-    // No GPU here; and as root the sandbox cannot run, which the user turns off.
-    env.push_back("QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu");
-    if (::geteuid() == 0) env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-
     const std::string errors = dir / "stderr.txt";
-    const pid_t program = ::fork();
-    if (program == 0) {
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0), ::dup2(null, 1), ::dup2(err, 2);
-        if (::chdir(pf.c_str()) != 0) ::_exit(126);
-        char* argv[] = {const_cast<char*>(VANTRY_PROGRAM_BIN), nullptr};
-        ::execve(VANTRY_PROGRAM_BIN, argv, envp.data());
-        ::_exit(127);
-    }
+    const pid_t program = vantry::test::startProgramIn(
+        VANTRY_PROGRAM_BIN, pf, vantry::test::programEnvironment(server.display(), run, dir / "xdg"), errors);
     ASSERT_GT(program, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     bool started = false, ended = false;

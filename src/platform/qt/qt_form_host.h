@@ -189,6 +189,9 @@ private:
 // manager (on X11, its Motif hints, which Qt always writes with a resize function and resize
 // handles); elsewhere does nothing. For a native window just made, before it is mapped.
 void askForFixedSize(QWidget& window);
+// Makes sure a hidden window's native window asks the window manager to map it as a normal
+// window, not minimised (on X11, the initial state of its WM_HINTS); elsewhere does nothing.
+void askToBeMappedNormal(QWidget& window);
 
 // Makes the widget for one control inside parent and connects its user input to the model.
 // Null for the kinds that have no widget (timers, menus, tray icons).

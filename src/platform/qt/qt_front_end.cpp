@@ -240,7 +240,10 @@ void FormHost::formChanged() {
         else
             hideWindow();
     } else {
-        if (window_->isHidden()) prepareToAppear();
+        if (window_->isHidden()) {
+            prepareToAppear();
+            if (f.windowState() != vb::WindowState::Minimized) askToBeMappedNormal(*window_);
+        }
         everShown_ = true;
         switch (f.windowState()) {
             case vb::WindowState::Minimized:
