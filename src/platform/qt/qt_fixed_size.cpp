@@ -70,8 +70,6 @@ void askForFixedSize(QWidget& window) {
     XChangeProperty(display, id, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(want), 5);
     XFlush(display);
 }
-#else
-void askForFixedSize(QWidget&) {}
 
 void askToBeMappedNormal(QWidget& window) {
     Display* display = displayOf();
@@ -86,7 +84,9 @@ void askToBeMappedNormal(QWidget& window) {
     }
     XFree(hints);
 }
+#else
+void askForFixedSize(QWidget&) {}
+void askToBeMappedNormal(QWidget&) {}
 #endif
 
-void askToBeMappedNormal(QWidget&) {}
 }  // namespace vbqt
