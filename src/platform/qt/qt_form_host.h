@@ -18,6 +18,8 @@
 
 #include "platform/model/app.h"
 
+class QKeyEvent;
+
 namespace vbqt {
 
 class FormHost;
@@ -30,6 +32,11 @@ public:
     void detach() { host_ = nullptr; }
     // The form's background picture, converted once per new picture.
     void setBackground(const std::shared_ptr<const vb::Picture>& picture);
+    // Tab and Shift+Tab: the next or previous control in design order that takes the focus and
+    // can be seen, passing over those that a control above them hides (the section buttons
+    // under the connection question).
+    bool focusNextPrevChild(bool next) override;
+    bool reachableByTab(QWidget* w) const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -138,6 +145,8 @@ protected:
 private:
     void createControls();
     void watch(QWidget* w, vb::Control& c);
+    // A key that presses the focused control w of c; true when it did.
+    bool pressedByKey(vb::Control& c, QWidget* w, const QKeyEvent& ke);
     void placeOnFirstShow();
     // Hides the window, remembering where it was, so that it comes back there.
     void hideWindow();
