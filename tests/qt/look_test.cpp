@@ -172,6 +172,11 @@ TEST(MainWindowKeyboard, TheConnectionQuestionIsAnsweredWithTabAndReturn) {
     QWidget* window = h.window();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Hidden and shown again while it has the focus, as the start-up steps do: still active.
+    h.app->deliver([&] { main.Hide(); });
+    QCoreApplication::processEvents();
+    h.app->deliver([&] { main.Show(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 1000));
     auto focused = [] {
         return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
                                            : std::string();
@@ -183,13 +188,14 @@ TEST(MainWindowKeyboard, TheConnectionQuestionIsAnsweredWithTabAndReturn) {
 
     QWidget* analog = window->findChild<QWidget*>(QStringLiteral("img_Analog"));
     ASSERT_TRUE(analog);
-    const QImage unfocused = analog->grab().toImage();
-    std::vector<std::string> seen;
-    for (int i = 0; i < 4; ++i) {
+    // The first focus is the first answer, not a button under the question.
+    std::vector<std::string> seen{focused()};
+    for (int i = 0; i < 3; ++i) {
         key(Qt::Key_Tab);
         seen.push_back(focused());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"img_Analog", "img_Digital", "img_Analog", "img_Digital"}));
+    const QImage unfocused = analog->grab().toImage();
     key(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(focused(), "img_Analog");
     EXPECT_NE(analog->grab().toImage(), unfocused) << "no focus frame";
@@ -222,7 +228,6 @@ TEST(MainWindowKeyboard, TheConnectionQuestionIsAnsweredWithTabAndReturn) {
     EXPECT_TRUE(main.GetIMAGE.Visible());
     EXPECT_FALSE(main.Panel_Options.Visible());
 }
-
 
 TEST(MainWindowLook, NothingIsCutInEnglishOrItalianWithTheLongestInformationLine) {
     for (const std::string language : {"English", "Italiano"}) {

@@ -104,6 +104,16 @@ void raiseTopmostWindowsAbove(const QWidget* other) {
 
 bool FormWindow::event(QEvent* e) {
     const bool result = QWidget::event(e);
+    if (e->type() == QEvent::Show) {
+        // A window hidden while it had the focus and shown again has the window system's focus
+        // back without a change that Qt would see, and its widgets would not count it active:
+        // no focus shown, and keys that press the focused control would press nothing.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && QGuiApplication::focusWindow() == windowHandle() &&
+                QApplication::activeWindow() != this)
+                QApplication::setActiveWindow(this);
+        });
+    }
     if (e->type() == QEvent::WinIdChange) {
         // Each native window is made with the hints its flags give, before it is mapped; a
         // window of fixed size takes back those that offer to resize it.
@@ -674,3 +684,4 @@ QWidget* QtFrontEnd::window(const vb::Form& f) const {
 }
 
 }  // namespace vbqt
+
