@@ -17,11 +17,12 @@ pkgs=(cmake ninja-build g++ clang pkg-config
       # The desktop's opener, which the program's links hand their addresses to.
       xdg-utils
       xvfb xauth x11-apps x11-utils imagemagick libjpeg-turbo-progs
-      # The front-end tests that run the windows under real window managers.
-      openbox mwm
+      # The front-end tests that run the windows under real window managers, and the tray test's
+      # stand-alone notification area.
+      openbox mwm trayer
       # The benchmarks' references and what drives them: `curl -o` for the download,
-      # `feh --bg-fill` and `nitrogen --set-zoom-fill` for the wallpaper, xdotool for the clicks of
-      # the online figures.
+      # `feh --bg-fill` and `nitrogen --set-zoom-fill` for the wallpaper; xdotool for the clicks of
+      # the tray test and of the online figures.
       curl feh nitrogen xdotool
       # The RealDesktop tests: a private session bus, gsettings on dconf with the desktops'
       # background schemas, and xfconf.

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -32,6 +31,7 @@
 #include "platform/qt/qt_front_end.h"
 #include "platform/qt/qt_loop.h"
 #include "platform/system/process.h"
+#include "real_program.h"
 #include "qt_test_support.h"
 
 using namespace vb;
@@ -354,17 +354,6 @@ TEST(QtBrowser, AsRootNoPageIsShownUnlessTheUserTurnedTheSandboxOff) {
 
 namespace {
 
-// Whether a copy of the program holds the lock of this user's copies, which would end the one a
-// test starts at once.
-bool anotherCopyRuns() {
-    const std::string lock = "/tmp/vantry-" + std::to_string(::geteuid()) + "/vantry.lock";
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
-}
-
 // The processes started by pid, and theirs.
 std::vector<pid_t> descendants(pid_t pid) {
     std::vector<pid_t> out;
@@ -389,36 +378,6 @@ bool runsTheEngine(pid_t program) {
     return false;
 }
 
-// The location file the real program writes at every start, at the root of the file system that
-// holds its program folder (outside the test's folders: "/", or a temporary folder's own file
-// system): put back as it stood once the test is done, or removed when there was none.
-class LocationFileKept {
-public:
-    explicit LocationFileKept(const std::string& programFolder)
-        : path_(vb::mountPointOf(programFolder) + "/VANTRY.DIR") {
-        struct stat st;
-        if (::lstat(path_.c_str(), &st) == 0) {
-            existed_ = true;
-            if (S_ISREG(st.st_mode)) old_ = vantry::test::readFile(path_);
-        }
-    }
-    ~LocationFileKept() {
-        struct stat st;
-        // Only what the program wrote is undone: a regular file of ours; whatever else stands there stays.
-        if (::lstat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return;
-        if (existed_ && old_) {
-            if (vantry::test::readFile(path_) != *old_) vantry::test::writeFile(path_, *old_);
-        } else if (!existed_) {
-            ::unlink(path_.c_str());
-        }
-    }
-
-private:
-    std::string path_;
-    bool existed_ = false;
-    std::optional<std::string> old_;
-};
-
 // The real program on an X server of its own, started as a user starts it after the first
 // start, with news at start: its news panel shows the gallery's news page, which starts the web
 // engine. Whatever the engine says as it starts is on the program's standard error, which comes
@@ -427,7 +386,7 @@ TEST(QtBrowser, TheEngineStartsInTheRealProgramWithoutAWordFromQt) {
     if (!PosixCommandRunner().available("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
     if (!PosixSystem("/", [] { return std::make_pair(1024, 768); }).online())
         GTEST_SKIP() << "offline: the program never asks for the news page";
-    if (anotherCopyRuns())
+    if (vantry::test::anotherCopyRuns())
         GTEST_SKIP() << "a copy of the program runs for this user, which would end the test's";
     vantry::test::TempDir dir;
     vantry::test::Gallery gallery(dir / "gallery.log");
@@ -441,44 +400,16 @@ TEST(QtBrowser, TheEngineStartsInTheRealProgramWithoutAWordFromQt) {
     fsys::copy(fsys::path(VANTRY_PROGRAM_BIN).parent_path() / "fresco.exe", pf + "/fresco.exe");
     fsys::remove(pf + "/START.1ST");
     fsys::remove(pf + "/CONNECT.TMP");
-    const LocationFileKept location(pf);
+    const vantry::test::LocationFileKept location(pf);
     vantry::test::writeFile(pf + "/HOSTS.CFG", vantry::test::crlf({"gallery=" + gallery.host(), "site=" + gallery.host("site")}));
     vantry::test::writeFile(pf + "/NEWS.CFG", vantry::test::crlf({"Vantry, Get news when program starts"}));
     const std::string run = dir / "run";
     fsys::create_directory(run);
     ::chmod(run.c_str(), 0700);
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v(*e);
-        const std::string name = v.substr(0, v.find('='));
-        if (name != "DISPLAY" && name != "XDG_RUNTIME_DIR" && name != "XDG_DATA_HOME" &&
-            name.rfind("QT", 0) != 0)
-            env.push_back(v);
-    }
-    env.push_back("DISPLAY=" + server.display());
-    env.push_back("XDG_RUNTIME_DIR=" + run);
-    env.push_back("XDG_DATA_HOME=" + dir / "xdg");
-    // No GPU here; and as root the sandbox cannot run, which the user turns off.
-    env.push_back("QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu");
-    if (::geteuid() == 0) env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-
     const std::string errors = dir / "stderr.txt";
-    const pid_t program = ::fork();
-    if (program == 0) {
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0), ::dup2(null, 1), ::dup2(err, 2);
-        if (::chdir(pf.c_str()) != 0) ::_exit(126);
-        char* argv[] = {const_cast<char*>(VANTRY_PROGRAM_BIN), nullptr};
-        ::execve(VANTRY_PROGRAM_BIN, argv, envp.data());
-        ::_exit(127);
-    }
+    const pid_t program = vantry::test::startProgramIn(
+        VANTRY_PROGRAM_BIN, pf, vantry::test::programEnvironment(server.display(), run, dir / "xdg"), errors);
     ASSERT_GT(program, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     bool started = false, ended = false;

@@ -5,6 +5,7 @@
 // size in the display's own pixels, which ctest runs at 1.25x and 2x scale.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 #include "../unit/harness.h"
@@ -112,12 +114,14 @@ TEST(Pictures, ADisabledPictureButtonLooksDisabledWhateverItsPicture) {
     }
 }
 
-// The program on the headless services, shown through the Qt front end, in one language.
+// The program on the headless services, shown through the Qt front end, in one language; with
+// the marker file that has it ask for the connection type after its start-up steps.
 struct ShownMain : Harness {
-    explicit ShownMain(const std::string& language) {
+    explicit ShownMain(const std::string& language, bool askConnection = false) {
         vbqt::test::qtApp();
         put("LANGUAGE.DRV",
             readFile(std::string(VANTRY_SOURCE_DIR) + "/data/lang/" + language + "/" + language + ".DRV"));
+        if (askConnection) put("CONNECT.TMP", "");
         programs.programs["fresco.exe"] = {};
         frontEnd = std::make_unique<vbqt::QtFrontEnd>(*app);
         start();
@@ -174,6 +178,73 @@ TEST(MainWindowLook, EveryPictureButtonAndImageOfTheDesignShowsAPicture) {
     EXPECT_LE(std::abs(h.window()->minimumWidth() - fitted.width()), 1);
     EXPECT_LE(std::abs(h.window()->minimumHeight() - fitted.height()), 1);
     EXPECT_EQ(h.window()->maximumSize(), h.window()->minimumSize());
+}
+// The connection question answered from the keyboard, as a form on any desktop is: Tab and
+// Shift+Tab go from answer to answer (never to the section buttons hidden under the question),
+// the focused answer shows a frame, and Return picks it; then Tab reaches the section buttons in
+// their design order, and Return and Space press the focused one.
+TEST(MainWindowKeyboard, TheConnectionQuestionIsAnsweredWithTabAndReturn) {
+    ShownMain h("English", true);
+    vantry::Main& main = h.main();
+    ASSERT_TRUE(main.Before.Visible());
+    QWidget* window = h.window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Hidden and shown again while it has the focus, as the start-up steps do: still active.
+    h.app->deliver([&] { main.Hide(); });
+    QCoreApplication::processEvents();
+    h.app->deliver([&] { main.Show(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 1000));
+    auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                           : std::string();
+    };
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, k, m);
+        QCoreApplication::processEvents();
+    };
+
+    QWidget* analog = window->findChild<QWidget*>(QStringLiteral("img_Analog"));
+    ASSERT_TRUE(analog);
+    // The first focus is the first answer, not a button under the question.
+    std::vector<std::string> seen{focused()};
+    for (int i = 0; i < 3; ++i) {
+        key(Qt::Key_Tab);
+        seen.push_back(focused());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"img_Analog", "img_Digital", "img_Analog", "img_Digital"}));
+    const QImage unfocused = analog->grab().toImage();
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "img_Analog");
+    EXPECT_NE(analog->grab().toImage(), unfocused) << "no focus frame";
+    key(Qt::Key_Tab);
+    key(Qt::Key_Return);
+    EXPECT_FALSE(main.Before.Visible());
+    EXPECT_EQ(main.txt_BeforeFlag.Text(), "0");
+    EXPECT_TRUE(std::filesystem::exists(h.pf / "ADSL.CFG"));
+
+    // The question gone, the focus goes on to the section buttons, in their design order.
+    std::vector<std::string> order{focused()};
+    for (int i = 0; i < 8 && focused() != "img_About"; ++i) {
+        key(Qt::Key_Tab);
+        order.push_back(focused());
+    }
+    const std::vector<std::string> design{"CoolButton1", "CoolButton2", "CoolButton3", "CoolButton6",
+                                          "CoolButton7", "CoolButton4", "CoolButton5", "img_About"};
+    std::vector<std::string> buttons;
+    for (const std::string& name : order)
+        if (std::find(design.begin(), design.end(), name) != design.end()) buttons.push_back(name);
+    EXPECT_EQ(buttons, design);
+    for (int i = 0; i < 8 && focused() != "CoolButton6"; ++i) key(Qt::Key_Tab, Qt::ShiftModifier);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(main.Panel_Options.Visible());
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focused(), "CoolButton1");
+    key(Qt::Key_Space);
+    EXPECT_TRUE(main.GetIMAGE.Visible());
+    EXPECT_FALSE(main.Panel_Options.Visible());
 }
 
 TEST(MainWindowLook, NothingIsCutInEnglishOrItalianWithTheLongestInformationLine) {

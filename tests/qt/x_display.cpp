@@ -59,6 +59,15 @@ std::pair<int, int> windowOrigin(const std::string& display, unsigned long windo
     return {x, y};
 }
 
+bool viewable(const std::string& display, unsigned long window) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    XWindowAttributes a;
+    const bool on = XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable;
+    XCloseDisplay(d);
+    return on;
+}
+
 struct MisplacingWindowManager::State {
     Display* display = nullptr;
     int dx = 0, dy = 0;
@@ -166,12 +175,9 @@ WindowManagerProgram::~WindowManagerProgram() {
 #else
 
 namespace vbqt::test {
-MotifHints motifHints(const std::string&, unsigned long) {
-    return {};
-}
-std::pair<int, int> windowOrigin(const std::string&, unsigned long) {
-    return {-1, -1};
-}
+MotifHints motifHints(const std::string&, unsigned long) { return {}; }
+std::pair<int, int> windowOrigin(const std::string&, unsigned long) { return {-1, -1}; }
+bool viewable(const std::string&, unsigned long) { return false; }
 struct MisplacingWindowManager::State {};
 MisplacingWindowManager::MisplacingWindowManager(const std::string&, int, int) {}
 MisplacingWindowManager::~MisplacingWindowManager() = default;

@@ -18,6 +18,10 @@ MotifHints motifHints(const std::string& display, unsigned long window);
 // Where the window's top left corner is on the screen.
 std::pair<int, int> windowOrigin(const std::string& display, unsigned long window);
 
+// Whether the window is on the screen: mapped, with every ancestor mapped (a minimised window
+// is not).
+bool viewable(const std::string& display, unsigned long window);
+
 // Maps and configures every window as asked, except that each window mapped again after its
 // first map is first moved by (dx, dy). Runs on a thread of its own over a connection of its own.
 class MisplacingWindowManager {

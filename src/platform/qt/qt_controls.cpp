@@ -392,8 +392,11 @@ QWidget* createControlWidget(FormHost& host, vb::Control& c, QWidget* parent) {
             return new ShapeWidget(parent);
         case vb::Kind::Image:
         case vb::Kind::PictureBox: {
-            auto* w = new QLabel(parent);
+            auto* w = new PictureWidget(parent);
             w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            // A picture that answers clicks is a button to the user (the connection question's
+            // answers): the keyboard reaches it too.
+            if (c.Click) w->setFocusPolicy(Qt::TabFocus);
             return w;
         }
         case vb::Kind::Timer:

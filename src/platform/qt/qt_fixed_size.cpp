@@ -1,7 +1,14 @@
+// Hints a native window gives the window manager on X11 beyond Qt's own.
+//
 // A window of fixed size says so in every hint it gives the window manager. Qt states the size
 // in the size hints (minimum = maximum) and leaves out the maximise button when asked, but on
 // X11 it writes the Motif hints, which some window managers follow rather than the size hints,
 // always with the resize function and the resize handles: those are taken out here.
+//
+// A window that comes back is mapped as a normal window. Qt writes "start iconic" into a
+// window's WM_HINTS when it minimises it, and takes it out only when it itself unminimises the
+// window; a window minimised and then hidden, whose window manager reported the withdrawal
+// first, keeps it, and the window manager maps it again minimised.
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
@@ -10,6 +17,7 @@
 
 #ifdef VANTRY_HAVE_X11
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace vbqt {
@@ -28,11 +36,15 @@ unsigned long spelledOut(bool given, unsigned long value, unsigned long all) {
     return value & kAll ? all & ~value : value;
 }
 
+Display* displayOf() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
 }  // namespace
 
 void askForFixedSize(QWidget& window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = displayOf();
     const Window id = Window(window.internalWinId());
     if (!display || !id) return;
     const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
@@ -58,8 +70,23 @@ void askForFixedSize(QWidget& window) {
     XChangeProperty(display, id, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(want), 5);
     XFlush(display);
 }
+
+void askToBeMappedNormal(QWidget& window) {
+    Display* display = displayOf();
+    const Window id = Window(window.internalWinId());
+    if (!display || !id) return;
+    XWMHints* hints = XGetWMHints(display, id);
+    if (!hints) return;
+    if ((hints->flags & StateHint) && hints->initial_state != NormalState) {
+        hints->initial_state = NormalState;
+        XSetWMHints(display, id, hints);
+        XFlush(display);
+    }
+    XFree(hints);
+}
 #else
 void askForFixedSize(QWidget&) {}
+void askToBeMappedNormal(QWidget&) {}
 #endif
 
 }  // namespace vbqt

@@ -19,6 +19,8 @@
 
 #include "platform/model/app.h"
 
+class QKeyEvent;
+
 namespace vbqt {
 
 class FormHost;
@@ -31,6 +33,11 @@ public:
     void detach() { host_ = nullptr; }
     // The form's background picture, converted once per new picture.
     void setBackground(const std::shared_ptr<const vb::Picture>& picture);
+    // Tab and Shift+Tab: the next or previous control in design order that takes the focus and
+    // can be seen, passing over those that a control above them hides (the section buttons
+    // under the connection question).
+    bool focusNextPrevChild(bool next) override;
+    bool reachableByTab(QWidget* w) const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -141,6 +148,8 @@ protected:
 private:
     void createControls();
     void watch(QWidget* w, vb::Control& c);
+    // A key that presses the focused control w of c; true when it did.
+    bool pressedByKey(vb::Control& c, QWidget* w, const QKeyEvent& ke);
     void placeOnFirstShow();
     // Hides the window, remembering where it was, so that it comes back there.
     void hideWindow();
@@ -196,6 +205,9 @@ private:
 // manager (on X11, its Motif hints, which Qt always writes with a resize function and resize
 // handles); elsewhere does nothing. For a native window just made, before it is mapped.
 void askForFixedSize(QWidget& window);
+// Makes sure a hidden window's native window asks the window manager to map it as a normal
+// window, not minimised (on X11, the initial state of its WM_HINTS); elsewhere does nothing.
+void askToBeMappedNormal(QWidget& window);
 
 // Makes the widget for one control inside parent and connects its user input to the model.
 // Null for the kinds that have no widget (timers, menus, tray icons).

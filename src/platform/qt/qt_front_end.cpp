@@ -1,5 +1,6 @@
 #include "platform/qt/qt_front_end.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,6 +58,28 @@ void FormWindow::paintEvent(QPaintEvent* e) {
     p.drawPixmap(0, 0, backgroundPixmap_);
 }
 
+bool FormWindow::reachableByTab(QWidget* w) const {
+    if (w == this || !isAncestorOf(w) || !w->isVisibleTo(this) || !w->isEnabled() || w->focusProxy() ||
+        !(w->focusPolicy() & Qt::TabFocus))
+        return false;
+    const QWidget* top = childAt(w->mapTo(this, w->rect().center()));
+    return !top || top == w || w->isAncestorOf(top);
+}
+
+bool FormWindow::focusNextPrevChild(bool next) {
+    QWidget* from = focusWidget() ? focusWidget() : this;
+    QWidget* w = from;
+    for (int n = 0; n < 10000; ++n) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from) return false;
+        if (reachableByTab(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void FormWindow::closeEvent(QCloseEvent* e) {
     // The model decides: a refused close keeps the window, an accepted one unloads the form,
     // which then takes the window away itself.
@@ -81,6 +104,16 @@ void raiseTopmostWindowsAbove(const QWidget* other) {
 
 bool FormWindow::event(QEvent* e) {
     const bool result = QWidget::event(e);
+    if (e->type() == QEvent::Show) {
+        // A window hidden while it had the focus and shown again has the window system's focus
+        // back without a change that Qt would see, and its widgets would not count it active:
+        // no focus shown, and keys that press the focused control would press nothing.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && QGuiApplication::focusWindow() == windowHandle() &&
+                QApplication::activeWindow() != this)
+                QApplication::setActiveWindow(this);
+        });
+    }
     if (e->type() == QEvent::WinIdChange) {
         // Each native window is made with the hints its flags give, before it is mapped; a
         // window of fixed size takes back those that offer to resize it.
@@ -241,7 +274,10 @@ void FormHost::formChanged() {
         else
             hideWindow();
     } else {
-        if (window_->isHidden()) prepareToAppear();
+        if (window_->isHidden()) {
+            prepareToAppear();
+            if (f.windowState() != vb::WindowState::Minimized) askToBeMappedNormal(*window_);
+        }
         everShown_ = true;
         switch (f.windowState()) {
             case vb::WindowState::Minimized:
@@ -582,12 +618,20 @@ bool FormHost::eventFilter(QObject* watched, QEvent* e) {
         case QEvent::KeyPress: {
             auto* ke = static_cast<QKeyEvent*>(e);
             int code = keyCode(ke->key());
-            if (!c.KeyDown || code == 0) return false;
-            const int shift = shiftMask(ke->modifiers());
-            deliver([&c, &code, shift] { c.KeyDown(code, shift); });
-            return code == 0;  // a handler that clears the key code swallows the key
+            if (c.KeyDown && code != 0) {
+                const int shift = shiftMask(ke->modifiers());
+                deliver([&c, &code, shift] { c.KeyDown(code, shift); });
+                if (code == 0) return true;  // a handler that clears the key code swallows the key
+            }
+            return pressedByKey(c, w, *ke);
         }
         case QEvent::FocusIn:
+            // The window's first focus may fall on a control that lies hidden under another.
+            if (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason &&
+                !window_->reachableByTab(w))
+                QTimer::singleShot(0, window_, [win = window_] {
+                    if (win && !win->reachableByTab(win->focusWidget())) win->focusNextPrevChild(true);
+                });
             if (c.GotFocus) deliver([&c] { c.GotFocus(); });
             return false;
         case QEvent::FocusOut: {
@@ -606,6 +650,25 @@ bool FormHost::eventFilter(QObject* watched, QEvent* e) {
         default:
             return false;
     }
+}
+
+bool FormHost::pressedByKey(vb::Control& c, QWidget* w, const QKeyEvent& ke) {
+    // Return and Enter press a focused button as Space does; a picture that answers clicks is
+    // pressed by all three.
+    if (ke.modifiers() & ~Qt::KeypadModifier) return false;
+    const bool enter = ke.key() == Qt::Key_Return || ke.key() == Qt::Key_Enter;
+    if (c.kind() == vb::Kind::CommandButton || c.kind() == vb::Kind::ImageButton) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!enter || !button || !button->hasFocus()) return false;
+        if (!ke.isAutoRepeat()) button->click();
+        return true;
+    }
+    if ((c.kind() == vb::Kind::Image || c.kind() == vb::Kind::PictureBox) && c.Click && w->hasFocus() &&
+        (enter || ke.key() == Qt::Key_Space)) {
+        if (!ke.isAutoRepeat()) deliver([&c] { c.Click(); });
+        return true;
+    }
+    return false;
 }
 
 // ---- the front end
@@ -646,3 +709,4 @@ QWidget* QtFrontEnd::window(const vb::Form& f) const {
 }
 
 }  // namespace vbqt
+

@@ -112,6 +112,15 @@ ButtonFace layOutImageButton(const QSize& size, const QFont& base, const QString
     }
 }
 
+namespace {
+// The dotted frame inside a control that has the focus.
+void drawFocusFrame(QPainter& p, const QRectF& frame, double radius) {
+    p.setPen(QPen(kAccent, 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(frame.adjusted(1, 1, -1, -1), radius, radius);
+}
+}  // namespace
+
 ImageButtonWidget::ImageButtonWidget(QWidget* parent, bool navigation)
     : QAbstractButton(parent), navigation_(navigation) {
     setCursor(Qt::PointingHandCursor);
@@ -149,11 +158,7 @@ void ImageButtonWidget::paintEvent(QPaintEvent*) {
         p.setBrush(fill);
         p.drawRoundedRect(frame, radius, radius);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(kAccent, 1, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(frame.adjusted(1, 1, -1, -1), radius, radius);
-    }
+    if (hasFocus()) drawFocusFrame(p, frame, radius);
     const ButtonFace f = face();
     if (!f.icon.isEmpty()) {
         // A disabled picture is faded as well as greyed: a picture that is grey already (the
@@ -170,6 +175,14 @@ void ImageButtonWidget::paintEvent(QPaintEvent*) {
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         p.drawText(f.text, f.flags, f.caption);
     }
+}
+
+void PictureWidget::paintEvent(QPaintEvent* e) {
+    QLabel::paintEvent(e);
+    if (!hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawFocusFrame(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4);
 }
 
 QFont FittingLabel::shownFont() const {

@@ -60,6 +60,16 @@ private:
     bool navigation_;
 };
 
+// An image or picture box. One that takes clicks takes the focus from the keyboard as a button
+// does, and shows it with an image button's focus frame.
+class PictureWidget : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
 // A label that shrinks its font rather than cut its text off. A label one line high (no word
 // wrap) shrinks it by a point and a half at most: a longer text (an address) is shown in its own
 // font as far as it fits.
