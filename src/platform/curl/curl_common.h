@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace vb::curl {
 
@@ -26,6 +27,8 @@ const Library& library();
 // Setting an option: value is a long, a curl_off_t or a pointer, as the option asks.
 template <class T>
 CURLcode setopt(CURL* c, CURLoption option, T value) {
+    static_assert(!std::is_integral_v<T> || std::is_same_v<T, long> || std::is_same_v<T, curl_off_t>,
+                  "libcurl reads a number as a long or a curl_off_t");
     return library().setopt(c, option, value);
 }
 // Reading what a transfer found: out points to what the item asks for.
