@@ -14,6 +14,8 @@ pkgs=(cmake ninja-build g++ clang pkg-config
       libgtest-dev
       # setfacl, for the tests of the wallpaper folder's guard against access lists.
       acl
+      # fontconfig's headers: the start reads the font configuration itself.
+      libfontconfig-dev
       # The desktop's opener, which the program's links hand their addresses to.
       xdg-utils
       xvfb xauth x11-apps x11-utils imagemagick libjpeg-turbo-progs

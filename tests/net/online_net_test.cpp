@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "../unit/harness.h"
@@ -152,6 +154,31 @@ TEST_F(Net, OpenURLReturnsAnyAnswerAndFailsEveryFaultWithinItsBounds) {
     }
     EXPECT_EQ(CurlLimits{}.fetchTimeoutMs, 15000);
     EXPECT_EQ(CurlLimits{}.fetchCapBytes, 1 << 20);
+}
+
+// Whether libcurl is mapped into this process.
+bool curlLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/libcurl") != std::string::npos) return true;
+    return false;
+}
+
+TEST(NetLibrary, LibcurlIsLoadedWithTheFirstFetchNotWithTheProgram) {
+    // A fresh process, in which nothing has been fetched yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool atStart = curlLoaded();
+            CurlInternet inet(quick());
+            try {
+                inet.openURL("http://127.0.0.1:" + std::to_string(vantry::test::closedPort()) + "/");
+            } catch (const Error&) {
+            }
+            std::exit(atStart ? 2 : curlLoaded() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "2: loaded with the program; 3: not loaded by a fetch";
 }
 
 TEST_F(Net, ATransferArrivesWholeUnderItsNameOnlyAtCompletion) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "../unit/harness.h"
@@ -159,6 +160,29 @@ void expectNothingCut(QWidget* window, const std::string& language) {
             << language << ": " << b->objectName().toStdString();
         EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
     }
+}
+
+// An image's picture is drawn once its window is on the screen, before the window is painted:
+// looking it up in the icon theme kept the main window from being shown sooner.
+TEST(MainWindowLook, AnImagesPictureIsDrawnJustAfterItsWindowIsFirstShown) {
+    vbqt::test::qtApp();
+    // Whether the main window's image had its picture as the window was shown.
+    struct AtShow : QObject {
+        std::optional<bool> drawn;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (e->type() == QEvent::Show && w && w->isWindow() && !drawn)
+                if (auto* about = w->findChild<QLabel*>(QStringLiteral("img_About")))
+                    drawn = !about->pixmap().isNull();
+            return false;
+        }
+    } atShow;
+    qApp->installEventFilter(&atShow);
+    ShownMain h("English");
+    qApp->removeEventFilter(&atShow);
+    ASSERT_TRUE(atShow.drawn.has_value()) << "the main window was not shown";
+    EXPECT_FALSE(*atShow.drawn) << "drawn before the window was shown";
+    EXPECT_FALSE(h.window()->findChild<QLabel*>(QStringLiteral("img_About"))->pixmap().isNull());
 }
 
 TEST(MainWindowLook, EveryPictureButtonAndImageOfTheDesignShowsAPicture) {

@@ -88,18 +88,18 @@ void CurlPageFetcher::fetch(WebBrowser& b, Page& p, const std::string& url) {
         try {
             curl::Easy e = curl::makeEasy(f->url, limits.fetchTimeoutMs);
             CURL* c = e.get();
-            curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limits.fetchTimeoutMs);
-            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, keepBody);
-            curl_easy_setopt(c, CURLOPT_WRITEDATA, f.get());
-            curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);
-            curl_easy_setopt(c, CURLOPT_XFERINFODATA, &f->cancel);
-            if (curl_easy_perform(c) == CURLE_OK) {
+            curl::setopt(c, CURLOPT_TIMEOUT_MS, limits.fetchTimeoutMs);
+            curl::setopt(c, CURLOPT_WRITEFUNCTION, keepBody);
+            curl::setopt(c, CURLOPT_WRITEDATA, f.get());
+            curl::setopt(c, CURLOPT_NOPROGRESS, 0L);
+            curl::setopt(c, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);
+            curl::setopt(c, CURLOPT_XFERINFODATA, &f->cancel);
+            if (curl::perform(c) == CURLE_OK) {
                 char* effective = nullptr;
-                curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
+                curl::getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
                 if (effective) location = effective;
                 char* type = nullptr;
-                curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type);
+                curl::getinfo(c, CURLINFO_CONTENT_TYPE, &type);
                 if (type) f->contentType = type;
                 f->ok = true;
             }

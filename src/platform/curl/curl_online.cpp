@@ -1,6 +1,7 @@
 // The bounded synchronous fetch and the file transfers over libcurl.
 #include "platform/curl/curl_online.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -27,28 +27,55 @@ namespace vb {
 
 namespace curl {
 
+namespace {
+template <class F>
+bool symbol(void* so, const char* name, F& out) {
+    out = reinterpret_cast<F>(dlsym(so, name));
+    return out != nullptr;
+}
+}  // namespace
+
+const Library& library() {
+    static const Library* loaded = [] {
+        // The run-time name libcurl has had since its present interface began.
+        void* so = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!so) return static_cast<Library*>(nullptr);
+        auto* lib = new Library;  // kept for the program's life, as the library is
+        const bool found =
+            symbol(so, "curl_global_init", lib->globalInit) && symbol(so, "curl_easy_init", lib->init) &&
+            symbol(so, "curl_easy_cleanup", lib->cleanup) && symbol(so, "curl_easy_setopt", lib->setopt) &&
+            symbol(so, "curl_easy_getinfo", lib->getinfo) && symbol(so, "curl_easy_perform", lib->perform) &&
+            symbol(so, "curl_easy_strerror", lib->strerror);
+        if (!found || lib->globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            delete lib;
+            return static_cast<Library*>(nullptr);
+        }
+        return lib;
+    }();
+    if (!loaded) throw Error(err::InetFailed, "libcurl could not start");
+    return *loaded;
+}
+
 Easy makeEasy(const std::string& url, long connectTimeoutMs) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    Easy e(curl_easy_init());
+    Easy e(library().init());
     if (!e) throw Error(err::InetFailed, "libcurl could not start");
     CURL* c = e.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl::setopt(c, CURLOPT_URL, url.c_str());
     // The web's own protocols only, for the address and for every redirect: an address from a
     // page or a server must not make the program read local files or talk to other services.
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Vantry");
+    curl::setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl::setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl::setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl::setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl::setopt(c, CURLOPT_MAXREDIRS, 10L);
+    curl::setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    curl::setopt(c, CURLOPT_USERAGENT, "Vantry");
     return e;
 }
 
 long httpStatus(CURL* c) {
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl::getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
@@ -103,15 +130,15 @@ std::string CurlInternet::openURL(const std::string& url) {
     curl::Easy e = curl::makeEasy(url, limits_.fetchTimeoutMs);
     CURL* c = e.get();
     Sink sink{{}, limits_.fetchCapBytes};
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limits_.fetchTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits_.fetchCapBytes));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-    const CURLcode rc = curl_easy_perform(c);
+    curl::setopt(c, CURLOPT_TIMEOUT_MS, limits_.fetchTimeoutMs);
+    curl::setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits_.fetchCapBytes));
+    curl::setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl::setopt(c, CURLOPT_WRITEDATA, &sink);
+    const CURLcode rc = curl::perform(c);
     if (sink.over || rc == CURLE_FILESIZE_EXCEEDED)
         throw Error(err::InetFailed, url + ": the document is larger than " +
                                          std::to_string(limits_.fetchCapBytes) + " bytes");
-    if (rc != CURLE_OK) throw Error(err::InetFailed, url + ": " + curl_easy_strerror(rc));
+    if (rc != CURLE_OK) throw Error(err::InetFailed, url + ": " + curl::errorText(rc));
     // An answer with an error status is still the server's text (its error page): the caller
     // judges the text, as it judges any other answer.
     return std::move(sink.body);
@@ -268,22 +295,22 @@ void runTransfer(std::shared_ptr<CurlTransfers::Job> job, EventLoop* loop, CurlL
         curl::Easy e = curl::makeEasy(job->url, limits.connectTimeoutMs);
         CURL* c = e.get();
         Progress progress{job, loop, limits.progressEveryMs};
-        curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, toFile);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &out);
+        curl::setopt(c, CURLOPT_FAILONERROR, 1L);
+        curl::setopt(c, CURLOPT_WRITEFUNCTION, toFile);
+        curl::setopt(c, CURLOPT_WRITEDATA, &out);
         // An announced length past the cap fails before the first byte.
-        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.transferCapBytes));
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progress);
+        curl::setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.transferCapBytes));
+        curl::setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl::setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl::setopt(c, CURLOPT_XFERINFODATA, &progress);
         // A trickle is no progress: a server sending a byte now and then would otherwise hold
         // the transfer open for as long as it likes.
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.stallBytesPerSecond);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, limits.stallTimeoutMs / 1000));
-        rc = curl_easy_perform(c);
+        curl::setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.stallBytesPerSecond);
+        curl::setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, limits.stallTimeoutMs / 1000));
+        rc = curl::perform(c);
         status = curl::httpStatus(c);
-        curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        if (rc != CURLE_OK) failure = curl_easy_strerror(rc);
+        curl::getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (rc != CURLE_OK) failure = curl::errorText(rc);
     } catch (const Error& e) {
         failure = e.what();
     }

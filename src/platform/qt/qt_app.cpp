@@ -12,7 +12,10 @@ int runQtProgram(vb::App& app, const std::function<void()>& start) {
     auto* qapp = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!qapp) return 1;
     applyLook(*qapp);
-    QApplication::setWindowIcon(programIcon());
+    // Given to the windows once the first of them is on the screen: a window made before then
+    // would otherwise wait for the icon's five sizes to be drawn before it is shown.
+    QMetaObject::invokeMethod(
+        qapp, [] { QApplication::setWindowIcon(programIcon()); }, Qt::QueuedConnection);
     // Windows hidden into the tray are not the end of the program: the model says when it ends.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -602,12 +602,33 @@ void ControlBinding::syncPicture() {
 }
 
 void ControlBinding::showNamedPicture(const QString& name) {
-    const QIcon icon = namedPicture(name);
     picture_ = nullptr;
     if (control_.kind() == vb::Kind::ImageButton) {
-        static_cast<QAbstractButton*>(widget_.data())->setIcon(icon);
+        static_cast<QAbstractButton*>(widget_.data())->setIcon(namedPicture(name));
         return;
     }
+    // Before its window is first shown, an image is drawn just after: the theme's folders are
+    // then looked up once the window is on the screen, still before it is first painted.
+    if (!widget_->window()->isVisible()) {
+        if (namedLater_) return;
+        namedLater_ = true;
+        std::weak_ptr<bool> alive = alive_;
+        QMetaObject::invokeMethod(
+            widget_.data(),
+            [this, alive] {
+                if (alive.expired()) return;
+                namedLater_ = false;
+                auto& holder = static_cast<vb::PictureHolder&>(control_);
+                if (!holder.picture() && !holder.resource.empty()) drawNamedPicture(qs(holder.resource));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    drawNamedPicture(name);
+}
+
+void ControlBinding::drawNamedPicture(const QString& name) {
+    const QIcon icon = namedPicture(name);
     // An image shows its picture square, as high as the image, at its left end: the pictures of
     // the connection-type rows lie over their rows' texts, which start to its right.
     auto* label = static_cast<QLabel*>(widget_.data());

@@ -4,10 +4,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "platform/base/log.h"
 #include "platform/curl/curl_online.h"
@@ -67,6 +69,10 @@ int runDesktopProgram(int argc, char** argv, const ProgramHooks& hooks) {
             "web pages are not shown: running as root, where the web engine's sandbox cannot run; "
             "QTWEBENGINE_DISABLE_SANDBOX=1 shows them without it");
     prepareForTheWebEngine();
+    // The system's font configuration is read on a thread of its own while the application
+    // starts: the first window's labels need it before the window can be shown, and reading it
+    // was a good part of the start. Fontconfig makes it once, whichever thread asks first.
+    std::jthread fonts([] { FcInit(); });
     GuardedApplication qapp(argc, argv);
     QApplication::setApplicationName("Vantry");
     // The program hides into the tray: closing its last visible window must not end it.
@@ -98,7 +104,9 @@ int runDesktopProgram(int argc, char** argv, const ProgramHooks& hooks) {
     tray.setApp(&app);
     tray.setMessageHandler([&](int message) { hooks.trayMessage(app, message); });
     hooks.registerForms(app);
-    return runQtProgram(app, [&] { hooks.start(app); });
+    const int code = runQtProgram(app, [&] { hooks.start(app); });
+    fonts.join();
+    return code;
 }
 
 }  // namespace vbqt

@@ -73,6 +73,7 @@ private:
     void syncCommon();
     void syncPicture();
     void showNamedPicture(const QString& name);
+    void drawNamedPicture(const QString& name);
     void syncList();
     void syncListView();
 
@@ -91,6 +92,7 @@ private:
     std::vector<std::vector<std::string>> rows_;  // text, then sub-items
     bool labelEdit_ = false;
     bool pending_ = false;
+    bool namedLater_ = false;  // an image's named picture is to be drawn after the current event
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -12,6 +13,9 @@
 #include <QStylePainter>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace vbqt {
 
@@ -258,26 +262,70 @@ void applyLook(QApplication& app) {
     app.setPalette(p);
 }
 
-QIcon programIcon() {
-    QIcon icon;
-    for (int side : {16, 22, 32, 48, 64}) {
-        QPixmap pm(side, side);
-        pm.fill(Qt::transparent);
-        QPainter painter(&pm);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kAccent);
-        painter.drawRoundedRect(QRectF(0.5, 0.5, side - 1.0, side - 1.0), side / 5.0, side / 5.0);
-        QFont font;
-        font.setBold(true);
-        font.setPixelSize(side * 3 / 4);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, QStringLiteral("V"));
-        painter.end();
-        icon.addPixmap(pm);
+namespace {
+class MadeWhenAskedEngine : public QIconEngine {
+public:
+    explicit MadeWhenAskedEngine(std::function<QIcon()> make) : made_(std::make_shared<Made>()) {
+        made_->make = std::move(make);
     }
-    return icon;
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("vantry-made-when-asked"); }
+    QIconEngine* clone() const override { return new MadeWhenAskedEngine(*this); }
+
+private:
+    // Shared by an icon's copies, so it is made once.
+    struct Made {
+        std::function<QIcon()> make;
+        std::optional<QIcon> icon;
+    };
+    const QIcon& icon() {
+        if (!made_->icon) made_->icon = made_->make();
+        return *made_->icon;
+    }
+    std::shared_ptr<Made> made_;
+};
+}  // namespace
+
+QIcon madeWhenFirstAskedFor(std::function<QIcon()> make) {
+    return QIcon(new MadeWhenAskedEngine(std::move(make)));
+}
+
+QIcon programIcon() {
+    return madeWhenFirstAskedFor([] {
+        QIcon icon;
+        for (int side : {16, 22, 32, 48, 64}) {
+            QPixmap pm(side, side);
+            pm.fill(Qt::transparent);
+            QPainter painter(&pm);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(kAccent);
+            painter.drawRoundedRect(QRectF(0.5, 0.5, side - 1.0, side - 1.0), side / 5.0, side / 5.0);
+            QFont font;
+            font.setBold(true);
+            font.setPixelSize(side * 3 / 4);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, QStringLiteral("V"));
+            painter.end();
+            icon.addPixmap(pm);
+        }
+        return icon;
+    });
 }
 
 }  // namespace vbqt

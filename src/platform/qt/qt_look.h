@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <functional>
 
 class QApplication;
 
@@ -15,8 +16,13 @@ namespace vbqt {
 // whatever theme the session uses.
 void applyLook(QApplication& app);
 
-// A small rounded square with a "V", for windows and the notification area.
+// A small rounded square with a "V", for windows and the notification area. Drawn when first
+// asked for a picture: the window system is given it only once the first window is shown.
 QIcon programIcon();
+
+// An icon that answers as the one make returns, made when first one of its pictures or sizes is
+// asked for, once for all copies. Never null. Keeps the start from drawing what no window shows yet.
+QIcon madeWhenFirstAskedFor(std::function<QIcon()> make);
 
 // The picture of a button or image by the name its design gives it ("apply", "delete",
 // "random", ...): the desktop icon theme's picture of the matching freedesktop name where the

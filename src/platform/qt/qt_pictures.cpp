@@ -16,7 +16,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "platform/qt/qt_look.h"
 
@@ -385,45 +384,6 @@ QIcon themedOrOwn(const Named& n) {
     return QIcon(new OwnPictureEngine(&n.draw));
 }
 
-// A picture by name whose source, the theme or our drawing, is settled when it is first shown:
-// looking every name up in the theme's folders cost the start as much as drawing them did, for
-// the pictures of buttons not shown yet too.
-class NamedPictureEngine : public QIconEngine {
-public:
-    explicit NamedPictureEngine(const Named* named) : chosen_(std::make_shared<Chosen>()) {
-        chosen_->named = named;
-    }
-
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().actualSize(size, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().pixmap(size, 1.0, mode, state);
-    }
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return icon().availableSizes(mode, state);
-    }
-    QString iconName() override { return icon().name(); }
-    bool isNull() override { return false; }  // our own drawing, where the theme has nothing
-    QString key() const override { return QStringLiteral("vantry-named-picture"); }
-    QIconEngine* clone() const override { return new NamedPictureEngine(*this); }
-
-private:
-    // Shared by an icon's copies, so the choice is made once.
-    struct Chosen {
-        const Named* named = nullptr;
-        std::optional<QIcon> icon;
-    };
-    const QIcon& icon() {
-        if (!chosen_->icon) chosen_->icon = themedOrOwn(*chosen_->named);
-        return *chosen_->icon;
-    }
-    std::shared_ptr<Chosen> chosen_;
-};
-
 }  // namespace
 
 QIcon ownPicture(const QString& name) {
@@ -438,7 +398,10 @@ QIcon namedPicture(const QString& name) {
     static auto* made = new QHash<QString, QIcon>;
     if (auto it = made->constFind(name); it != made->constEnd()) return *it;
     const Named* n = find(name);
-    const QIcon icon = n ? QIcon(new NamedPictureEngine(n)) : QIcon();
+    // Whether the theme or our drawing serves is settled when the picture is first shown:
+    // looking every name up in the theme's folders cost the start as much as drawing them did,
+    // for the pictures of buttons not shown yet too.
+    const QIcon icon = n ? madeWhenFirstAskedFor([n] { return themedOrOwn(*n); }) : QIcon();
     made->insert(name, icon);
     return icon;
 }
