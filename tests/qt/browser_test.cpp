@@ -396,10 +396,7 @@ TEST(QtBrowser, TheEngineStartsInTheRealProgramWithoutAWordFromQt) {
 
     namespace fsys = std::filesystem;
     const std::string pf = dir / "program";
-    fsys::copy(std::string(VANTRY_SOURCE_DIR) + "/data", pf, fsys::copy_options::recursive);
-    fsys::copy(fsys::path(VANTRY_PROGRAM_BIN).parent_path() / "fresco.exe", pf + "/fresco.exe");
-    fsys::remove(pf + "/START.1ST");
-    fsys::remove(pf + "/CONNECT.TMP");
+    vantry::test::makeProgramFolder(pf, VANTRY_SOURCE_DIR "/data", VANTRY_PROGRAM_BIN);
     const vantry::test::LocationFileKept location(pf);
     vantry::test::writeFile(pf + "/HOSTS.CFG", vantry::test::crlf({"gallery=" + gallery.host(), "site=" + gallery.host("site")}));
     vantry::test::writeFile(pf + "/NEWS.CFG", vantry::test::crlf({"Vantry, Get news when program starts"}));

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +69,16 @@ inline pid_t startProgramIn(const std::string& program, const std::string& folde
         ::_exit(127);
     }
     return pid;
+}
+
+// A program folder as installed, made at folder from the shipped data, with the updater beside
+// the program, for a normal start: the first start's two questions already answered.
+inline void makeProgramFolder(const std::string& folder, const std::string& data, const std::string& program) {
+    namespace fsys = std::filesystem;
+    fsys::copy(data, folder, fsys::copy_options::recursive);
+    fsys::copy(fsys::path(program).parent_path() / "fresco.exe", folder + "/fresco.exe");
+    fsys::remove(folder + "/START.1ST");
+    fsys::remove(folder + "/CONNECT.TMP");
 }
 
 // The location file the real program writes at every start, at the root of the file system that

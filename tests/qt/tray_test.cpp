@@ -94,10 +94,7 @@ TEST(TrayOnX, EveryClickOnTheIconBringsTheHiddenWindowBackInTheRealProgram) {
 
     namespace fsys = std::filesystem;
     const std::string pf = dir / "program";
-    fsys::copy(std::string(VANTRY_SOURCE_DIR) + "/data", pf, fsys::copy_options::recursive);
-    fsys::copy(fsys::path(VANTRY_PROGRAM_BIN).parent_path() / "fresco.exe", pf + "/fresco.exe");
-    fsys::remove(pf + "/START.1ST");
-    fsys::remove(pf + "/CONNECT.TMP");
+    vantry::test::makeProgramFolder(pf, VANTRY_SOURCE_DIR "/data", VANTRY_PROGRAM_BIN);
     const vantry::test::LocationFileKept location(pf);
     const std::string run = dir / "run";
     fsys::create_directory(run);
