@@ -155,6 +155,9 @@ private:
     void placeLines();
     // Moves a window the program placed so that it lies whole within the available area.
     void keepWithinScreen();
+    // Where the corner of the window's frame is, and a move that puts it elsewhere.
+    QPoint frameCorner();
+    void moveFrameTo(QPoint corner);
     QRect availableArea() const;
     // The frame around the window, or around the last framed window shown when it has none yet.
     QMargins frameMargins();

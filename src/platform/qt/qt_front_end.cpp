@@ -212,7 +212,7 @@ void FormHost::formChanged() {
         closeRemoved_ = f.closeRemoved;
         // New flags take the window off the screen; the form's state below brings it back.
         if (window_->isVisible()) {
-            hiddenAt_ = window_->pos();
+            hiddenAt_ = frameCorner();
             restorePending_ = true;
         }
         window_->setWindowFlags(windowFlags());
@@ -450,18 +450,40 @@ void FormHost::keepWithinScreen() {
     const QRect area = availableArea();
     if (area.isEmpty()) return;
     const QSize outer = window_->size().grownBy(frameMargins());
-    const QPoint at = window_->pos();  // the frame's corner
+    const QPoint at = frameCorner();
     const QPoint within(
         std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
         std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
-    if (within != at) window_->move(within);
+    if (within != at) moveFrameTo(within);
+}
+
+// Qt measures the frame around a window that is mapped again as soon as it is mapped, which may
+// be before the window manager has framed it, and keeps that measure until the window moves or
+// changes size: for a while, or for good, it takes the client area's corner for the frame's. The
+// frame this window (or the last framed one) was seen with is kept by the program itself; a window
+// not yet made is placed by its frame's corner by Qt.
+QPoint FormHost::frameCorner() {
+    if (!window_->internalWinId()) return window_->pos();
+    const QMargins frame = frameMargins();
+    return window_->geometry().topLeft() - QPoint(frame.left(), frame.top());
+}
+
+void FormHost::moveFrameTo(QPoint corner) {
+    if (!window_->internalWinId()) {
+        window_->move(corner);
+        return;
+    }
+    // move() places the client area by Qt's measure of the frame, whatever that is now.
+    const QMargins frame = frameMargins();
+    const QPoint client = corner + QPoint(frame.left(), frame.top());
+    window_->move(client - (window_->geometry().topLeft() - window_->pos()));
 }
 
 void FormHost::hideWindow() {
     // A window manager places a window that comes back anew, somewhere else each time, unless
     // the window asks for its old place.
     if (window_->isVisible()) {
-        hiddenAt_ = window_->pos();
+        hiddenAt_ = frameCorner();
         restorePending_ = true;
     }
     window_->hide();
@@ -473,7 +495,7 @@ void FormHost::prepareToAppear() {
     const bool comingBack = restorePending_;
     if (restorePending_) {
         restorePending_ = false;
-        window_->move(hiddenAt_);
+        moveFrameTo(hiddenAt_);
     }
     keepWithinScreen();
     if (comingBack) {
