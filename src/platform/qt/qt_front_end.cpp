@@ -113,6 +113,9 @@ void FormWindow::moveEvent(QMoveEvent* e) {
 FormHost::FormHost(QtFrontEnd& frontEnd, vb::App& app, vb::Form& form)
     : frontEnd_(frontEnd), app_(app), form_(&form), window_(new FormWindow(this)) {
     window_->setObjectName(qs(form.name()));
+    comeBackSettled_.setSingleShot(true);
+    comeBackSettled_.setInterval(100);
+    connect(&comeBackSettled_, &QTimer::timeout, this, &FormHost::askAgainIfOff);
     closeRemoved_ = form.closeRemoved;
     window_->setWindowFlags(windowFlags());
     asked_ = QSize(px(form.Width()), px(form.Height()));
@@ -294,20 +297,30 @@ void FormHost::windowMoved(bool byTheWindowSystem) {
     // be as it maps it again: one takes the window's place for its frame's, another (mwm) puts
     // it a few pixels off each time it is asked for a place. Either way the window asks again,
     // by how far it is off, until it is where it was; shortly after, or once the program moved
-    // it, a move is the user's or the program's.
+    // it, a move is the user's or the program's. It asks once the window manager has stopped
+    // moving it: while one frames the window, Qt may report a place it does not stay at (openbox).
     if (checkComeBack_ && window_ && window_->isVisible()) {
-        QWindow* handle = window_->windowHandle();
-        const QPoint off = comeBackTo_ - window_->geometry().topLeft();
-        if (!handle || !byTheWindowSystem || comeBackClock_.elapsed() > 1000 || comeBackAsks_ >= 3) {
+        if (!window_->windowHandle() || !byTheWindowSystem || comeBackClock_.elapsed() > 1000 ||
+            comeBackAsks_ >= 3) {
             checkComeBack_ = false;
-        } else if (!off.isNull() && window_->windowState() == Qt::WindowNoState) {
-            ++comeBackAsks_;
-            comeBackAsked_ += off;
-            handle->setPosition(comeBackAsked_);
+            comeBackSettled_.stop();
+        } else {
+            comeBackSettled_.start();
         }
     }
     // The window manager moves a window as it puts its frame around it.
     noteFrame();
+}
+
+void FormHost::askAgainIfOff() {
+    if (!checkComeBack_ || !window_ || !window_->isVisible()) return;
+    QWindow* handle = window_->windowHandle();
+    const QPoint off = comeBackTo_ - window_->geometry().topLeft();
+    if (!handle || off.isNull() || window_->windowState() != Qt::WindowNoState) return;
+    ++comeBackAsks_;
+    comeBackAsked_ += off;
+    comeBackClock_.start();
+    handle->setPosition(comeBackAsked_);
 }
 
 void FormHost::checkComingBack() {
