@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <QWindow>
+#include <cstdlib>
 #include <functional>
 
 #include "../unit/xvfb.h"
@@ -637,12 +638,20 @@ TEST(FrontEndOnX, AWindowPartlyBelowTheScreenComesBackWhereItWasEachTime) {
         const std::pair<int, int> there = settledOrigin(display, window);
         ASSERT_EQ(there.second + window->height() > 768, true) << "the window is not partly below the screen";
         std::vector<std::pair<int, int>> back;
+        vbqt::test::PlacesTold told(display, window->winId());
         for (int i = 0; i < 4; ++i) {
             program.app.deliver([&] { form.Hide(); });
             QTest::qWait(150);
+            told.take();
             program.app.deliver([&] { form.Show(); });
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
             back.push_back(settledOrigin(display, window));
+            // On its way back it is never further off than a frame's edge (a window manager
+            // that puts it a border's width off is told again): it is not thrown across the screen.
+            for (const auto& [x, y] : told.take())
+                EXPECT_TRUE(std::abs(x - back.back().first) <= 30 && std::abs(y - back.back().second) <= 30)
+                    << "shown at " << x << "," << y << " on its way back to " << back.back().first << ","
+                    << back.back().second;
         }
         for (const auto& [x, y] : back) {
             EXPECT_EQ(x, there.first)

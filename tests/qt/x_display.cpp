@@ -68,6 +68,36 @@ bool viewable(const std::string& display, unsigned long window) {
     return on;
 }
 
+struct PlacesTold::State {
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+PlacesTold::PlacesTold(const std::string& display, unsigned long window) : state_(std::make_unique<State>()) {
+    state_->display = XOpenDisplay(display.c_str());
+    state_->window = window;
+    if (!state_->display) return;
+    XSelectInput(state_->display, window, StructureNotifyMask);
+    XSync(state_->display, False);
+}
+
+PlacesTold::~PlacesTold() {
+    if (state_->display) XCloseDisplay(state_->display);
+}
+
+std::vector<std::pair<int, int>> PlacesTold::take() {
+    std::vector<std::pair<int, int>> places;
+    if (!state_->display) return places;
+    XSync(state_->display, False);
+    while (XPending(state_->display)) {
+        XEvent e;
+        XNextEvent(state_->display, &e);
+        if (e.type == ConfigureNotify && e.xconfigure.send_event && e.xconfigure.window == state_->window)
+            places.emplace_back(e.xconfigure.x, e.xconfigure.y);
+    }
+    return places;
+}
+
 struct MisplacingWindowManager::State {
     Display* display = nullptr;
     int dx = 0, dy = 0;
@@ -178,6 +208,10 @@ namespace vbqt::test {
 MotifHints motifHints(const std::string&, unsigned long) { return {}; }
 std::pair<int, int> windowOrigin(const std::string&, unsigned long) { return {-1, -1}; }
 bool viewable(const std::string&, unsigned long) { return false; }
+struct PlacesTold::State {};
+PlacesTold::PlacesTold(const std::string&, unsigned long) {}
+PlacesTold::~PlacesTold() = default;
+std::vector<std::pair<int, int>> PlacesTold::take() { return {}; }
 struct MisplacingWindowManager::State {};
 MisplacingWindowManager::MisplacingWindowManager(const std::string&, int, int) {}
 MisplacingWindowManager::~MisplacingWindowManager() = default;

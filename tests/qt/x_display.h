@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vbqt::test {
 
@@ -21,6 +22,20 @@ std::pair<int, int> windowOrigin(const std::string& display, unsigned long windo
 // Whether the window is on the screen: mapped, with every ancestor mapped (a minimised window
 // is not).
 bool viewable(const std::string& display, unsigned long window);
+
+// The places the window manager tells a window it put it at (its ConfigureNotify events sent
+// by the window manager), from when this is made, over a connection of its own.
+class PlacesTold {
+public:
+    PlacesTold(const std::string& display, unsigned long window);
+    ~PlacesTold();
+    // The places told since the last call, the first first.
+    std::vector<std::pair<int, int>> take();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Maps and configures every window as asked, except that each window mapped again after its
 // first map is first moved by (dx, dy). Runs on a thread of its own over a connection of its own.

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -166,6 +167,9 @@ private:
     void placeLines();
     // Moves a window the program placed so that it lies whole within the available area.
     void keepWithinScreen();
+    // Where the corner of the window's frame is, and a move that puts it elsewhere.
+    QPoint frameCorner();
+    void moveFrameTo(QPoint corner);
     QRect availableArea() const;
     // The frame around the window, or around the last framed window shown when it has none yet.
     QMargins frameMargins();
@@ -188,12 +192,15 @@ private:
     QPoint hiddenAt_;
     bool restorePending_ = false;
     // A window that came back is checked for where the window manager put it, for a moment
-    // after it is shown (windowMoved): where its client area should be, where it last asked for
-    // it, how often it asked.
+    // after it is shown or last asked for its place (windowMoved): where its client area should
+    // be, where it last asked for it, how often it asked. It asks again once the window manager
+    // has left it in one place for a moment (comeBackSettled_).
     void checkComingBack();
+    void askAgainIfOff();
     QPoint comeBackTo_, comeBackAsked_;
     int comeBackAsks_ = 0;
     QElapsedTimer comeBackClock_;
+    QTimer comeBackSettled_;
     bool checkComeBack_ = false;
     QMargins ownFrame_;          // the frame this window was last seen with
     bool closeRemoved_ = false;  // the frame shows no close box

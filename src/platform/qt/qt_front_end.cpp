@@ -146,6 +146,9 @@ void FormWindow::moveEvent(QMoveEvent* e) {
 FormHost::FormHost(QtFrontEnd& frontEnd, vb::App& app, vb::Form& form)
     : frontEnd_(frontEnd), app_(app), form_(&form), window_(new FormWindow(this)) {
     window_->setObjectName(qs(form.name()));
+    comeBackSettled_.setSingleShot(true);
+    comeBackSettled_.setInterval(100);
+    connect(&comeBackSettled_, &QTimer::timeout, this, &FormHost::askAgainIfOff);
     closeRemoved_ = form.closeRemoved;
     window_->setWindowFlags(windowFlags());
     asked_ = QSize(px(form.Width()), px(form.Height()));
@@ -245,7 +248,7 @@ void FormHost::formChanged() {
         closeRemoved_ = f.closeRemoved;
         // New flags take the window off the screen; the form's state below brings it back.
         if (window_->isVisible()) {
-            hiddenAt_ = window_->pos();
+            hiddenAt_ = frameCorner();
             restorePending_ = true;
         }
         window_->setWindowFlags(windowFlags());
@@ -330,20 +333,30 @@ void FormHost::windowMoved(bool byTheWindowSystem) {
     // be as it maps it again: one takes the window's place for its frame's, another (mwm) puts
     // it a few pixels off each time it is asked for a place. Either way the window asks again,
     // by how far it is off, until it is where it was; shortly after, or once the program moved
-    // it, a move is the user's or the program's.
+    // it, a move is the user's or the program's. It asks once the window manager has stopped
+    // moving it: while one frames the window, Qt may report a place it does not stay at (openbox).
     if (checkComeBack_ && window_ && window_->isVisible()) {
-        QWindow* handle = window_->windowHandle();
-        const QPoint off = comeBackTo_ - window_->geometry().topLeft();
-        if (!handle || !byTheWindowSystem || comeBackClock_.elapsed() > 1000 || comeBackAsks_ >= 3) {
+        if (!window_->windowHandle() || !byTheWindowSystem || comeBackClock_.elapsed() > 1000 ||
+            comeBackAsks_ >= 3) {
             checkComeBack_ = false;
-        } else if (!off.isNull() && window_->windowState() == Qt::WindowNoState) {
-            ++comeBackAsks_;
-            comeBackAsked_ += off;
-            handle->setPosition(comeBackAsked_);
+            comeBackSettled_.stop();
+        } else {
+            comeBackSettled_.start();
         }
     }
     // The window manager moves a window as it puts its frame around it.
     noteFrame();
+}
+
+void FormHost::askAgainIfOff() {
+    if (!checkComeBack_ || !window_ || !window_->isVisible()) return;
+    QWindow* handle = window_->windowHandle();
+    const QPoint off = comeBackTo_ - window_->geometry().topLeft();
+    if (!handle || off.isNull() || window_->windowState() != Qt::WindowNoState) return;
+    ++comeBackAsks_;
+    comeBackAsked_ += off;
+    comeBackClock_.start();
+    handle->setPosition(comeBackAsked_);
 }
 
 void FormHost::checkComingBack() {
@@ -486,18 +499,40 @@ void FormHost::keepWithinScreen() {
     const QRect area = availableArea();
     if (area.isEmpty()) return;
     const QSize outer = window_->size().grownBy(frameMargins());
-    const QPoint at = window_->pos();  // the frame's corner
+    const QPoint at = frameCorner();
     const QPoint within(
         std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
         std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
-    if (within != at) window_->move(within);
+    if (within != at) moveFrameTo(within);
+}
+
+// Qt measures the frame around a window that is mapped again as soon as it is mapped, which may
+// be before the window manager has framed it, and keeps that measure until the window moves or
+// changes size: for a while, or for good, it takes the client area's corner for the frame's. The
+// frame this window (or the last framed one) was seen with is kept by the program itself; a window
+// not yet made is placed by its frame's corner by Qt.
+QPoint FormHost::frameCorner() {
+    if (!window_->internalWinId()) return window_->pos();
+    const QMargins frame = frameMargins();
+    return window_->geometry().topLeft() - QPoint(frame.left(), frame.top());
+}
+
+void FormHost::moveFrameTo(QPoint corner) {
+    if (!window_->internalWinId()) {
+        window_->move(corner);
+        return;
+    }
+    // move() places the client area by Qt's measure of the frame, whatever that is now.
+    const QMargins frame = frameMargins();
+    const QPoint client = corner + QPoint(frame.left(), frame.top());
+    window_->move(client - (window_->geometry().topLeft() - window_->pos()));
 }
 
 void FormHost::hideWindow() {
     // A window manager places a window that comes back anew, somewhere else each time, unless
     // the window asks for its old place.
     if (window_->isVisible()) {
-        hiddenAt_ = window_->pos();
+        hiddenAt_ = frameCorner();
         restorePending_ = true;
     }
     window_->hide();
@@ -509,7 +544,7 @@ void FormHost::prepareToAppear() {
     const bool comingBack = restorePending_;
     if (restorePending_) {
         restorePending_ = false;
-        window_->move(hiddenAt_);
+        moveFrameTo(hiddenAt_);
     }
     keepWithinScreen();
     if (comingBack) {
