@@ -140,11 +140,19 @@ ButtonFace ImageButtonWidget::face() const {
             if (!other || other == this || !other->navigation_ || other->isHidden() ||
                 other->text().isEmpty())
                 continue;
-            const QFont needed =
-                layOutImageButton(other->size(), other->font(), other->text(), !other->icon().isNull()).font;
+            const QFont needed = other->neededFont();
             if (needed.pointSizeF() < base.pointSizeF()) base.setPointSizeF(needed.pointSizeF());
         }
     return layOutImageButton(size(), base, text(), !icon().isNull());
+}
+
+QFont ImageButtonWidget::neededFont() const {
+    const bool pictured = !icon().isNull();
+    if (!needed_ || needed_->size != size() || needed_->font != font() || needed_->text != text() ||
+        needed_->pictured != pictured)
+        needed_ = Needed{size(), font(), text(), pictured,
+                         layOutImageButton(size(), font(), text(), pictured).font};
+    return needed_->result;
 }
 
 void ImageButtonWidget::paintEvent(QPaintEvent*) {
@@ -305,7 +313,9 @@ QIcon madeWhenFirstAskedFor(std::function<QIcon()> make) {
 }
 
 QIcon programIcon() {
-    return madeWhenFirstAskedFor([] {
+    // One icon for the windows and the tray alike, each size drawn once; never freed, as the
+    // pictures it holds may outlive the application.
+    static const QIcon* icon = new QIcon(madeWhenFirstAskedFor([] {
         QIcon icon;
         for (int side : {16, 22, 32, 48, 64}) {
             QPixmap pm(side, side);
@@ -325,7 +335,8 @@ QIcon programIcon() {
             icon.addPixmap(pm);
         }
         return icon;
-    });
+    }));
+    return *icon;
 }
 
 }  // namespace vbqt

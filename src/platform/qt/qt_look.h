@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 
 class QApplication;
 
@@ -63,7 +64,18 @@ protected:
     QSize sizeHint() const override { return {64, 32}; }
 
 private:
+    // The font this button's own caption needs at its size; laid out again only when the size,
+    // font, caption or picture changed, so a paint of the column does not lay out every button.
+    QFont neededFont() const;
+    struct Needed {
+        QSize size;
+        QFont font;
+        QString text;
+        bool pictured = false;
+        QFont result;
+    };
     bool navigation_;
+    mutable std::optional<Needed> needed_;
 };
 
 // An image or picture box. One that takes clicks takes the focus from the keyboard as a button
