@@ -423,17 +423,7 @@ void ControlBinding::modelChanged() {
         case vb::Kind::FileListBox:
         case vb::Kind::FolderListBox:
         case vb::Kind::ComboBox: {
-            if (pending_) return;
-            pending_ = true;
-            std::weak_ptr<bool> alive = alive_;
-            QMetaObject::invokeMethod(
-                widget_.data(),
-                [this, alive] {
-                    if (alive.expired()) return;
-                    pending_ = false;
-                    syncNow();
-                },
-                Qt::QueuedConnection);
+            afterThisEvent(pending_, [this] { syncNow(); });
             return;
         }
         default:
@@ -610,21 +600,27 @@ void ControlBinding::showNamedPicture(const QString& name) {
     // Before its window is first shown, an image is drawn just after: the theme's folders are
     // then looked up once the window is on the screen, still before it is first painted.
     if (!widget_->window()->isVisible()) {
-        if (namedLater_) return;
-        namedLater_ = true;
-        std::weak_ptr<bool> alive = alive_;
-        QMetaObject::invokeMethod(
-            widget_.data(),
-            [this, alive] {
-                if (alive.expired()) return;
-                namedLater_ = false;
-                auto& holder = static_cast<vb::PictureHolder&>(control_);
-                if (!holder.picture() && !holder.resource.empty()) drawNamedPicture(qs(holder.resource));
-            },
-            Qt::QueuedConnection);
+        afterThisEvent(namedLater_, [this] {
+            auto& holder = static_cast<vb::PictureHolder&>(control_);
+            if (!holder.picture() && !holder.resource.empty()) drawNamedPicture(qs(holder.resource));
+        });
         return;
     }
     drawNamedPicture(name);
+}
+
+void ControlBinding::afterThisEvent(bool& waiting, std::function<void()> step) {
+    if (waiting) return;
+    waiting = true;
+    std::weak_ptr<bool> alive = alive_;
+    QMetaObject::invokeMethod(
+        widget_.data(),
+        [alive, &waiting, step = std::move(step)] {
+            if (alive.expired()) return;
+            waiting = false;
+            step();
+        },
+        Qt::QueuedConnection);
 }
 
 void ControlBinding::drawNamedPicture(const QString& name) {

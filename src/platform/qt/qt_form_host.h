@@ -75,6 +75,9 @@ private:
     void syncPicture();
     void showNamedPicture(const QString& name);
     void drawNamedPicture(const QString& name);
+    // Runs step just after the current event, once however often it is asked for meanwhile
+    // (waiting says it is asked for), and not at all once this binding has gone.
+    void afterThisEvent(bool& waiting, std::function<void()> step);
     void syncList();
     void syncListView();
 
