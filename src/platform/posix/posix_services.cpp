@@ -149,11 +149,7 @@ std::string defaultLockPath(const std::string& sharedTemp) {
 }
 
 PosixSystem::PosixSystem(std::string folder, ScreenSize screen, std::string lockPath, Logger* log)
-    : folder_(std::move(folder)),
-      screen_(std::move(screen)),
-      lockPath_(std::move(lockPath)),
-      log_(log),
-      sharedLock_(lockPath_.empty()) {}
+    : folder_(std::move(folder)), screen_(std::move(screen)), lockPath_(std::move(lockPath)), log_(log) {}
 
 PosixSystem::~PosixSystem() {
     if (lockFd_ >= 0) ::close(lockFd_);
@@ -190,9 +186,10 @@ bool PosixSystem::anotherInstanceRunning() {
     // descriptor is close-on-exec so the updater and plug-ins do not inherit it.
     // Not through a link, and only a regular file of our own: a lock file someone else made
     // (in a shared folder) must neither stop us nor make us write where it points.
-    if (sharedLock_) lockPath_ = defaultLockPath("/tmp");  // looked at now: it may have changed since
-    if (lockPath_.empty()) return false;  // no place for a lock at all: better to run than to refuse
-    const int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The shared temporary folder's lock is looked for now: its folder may have changed since.
+    const std::string path = lockPath_.empty() ? defaultLockPath("/tmp") : lockPath_;
+    if (path.empty()) return false;  // no place for a lock at all: better to run than to refuse
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;  // no lock file possible: better to run than to refuse
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {

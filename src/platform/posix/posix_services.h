@@ -55,9 +55,8 @@ public:
 private:
     std::string folder_;
     ScreenSize screen_;
-    std::string lockPath_;
+    std::string lockPath_;  // empty: in the shared temporary folder, found at each ask
     Logger* log_;
-    bool sharedLock_;      // the lock is in the shared temporary folder, found at each ask
     std::string refusal_;  // why the wallpaper folder was last refused, as logged
     int lockFd_ = -1;
 };

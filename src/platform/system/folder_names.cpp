@@ -25,10 +25,7 @@ namespace {
 // The key every spelling of a name shares: letter case is ignored for A-Z only, as equalsNoCase
 // ignores it.
 std::string folded(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return toLowerAscii(name);
 }
 
 // The plain way: one read of the folder.
