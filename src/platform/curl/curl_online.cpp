@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/base/error.h"
 #include "platform/base/log.h"
@@ -28,6 +30,11 @@ namespace vb {
 namespace curl {
 
 namespace {
+std::string loaderError() {
+    const char* e = dlerror();
+    return e ? e : "not found";
+}
+
 template <class F>
 bool symbol(void* so, const char* name, F& out) {
     out = reinterpret_cast<F>(dlsym(so, name));
@@ -36,24 +43,28 @@ bool symbol(void* so, const char* name, F& out) {
 }  // namespace
 
 const Library& library() {
-    static const Library* loaded = [] {
+    // The library, or why it could not start: said with every transfer that then fails.
+    static const std::pair<Library*, std::string> loaded = []() -> std::pair<Library*, std::string> {
         // The run-time name libcurl has had since its present interface began.
         void* so = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!so) return static_cast<Library*>(nullptr);
+        if (!so) return {nullptr, loaderError()};
         auto* lib = new Library;  // kept for the program's life, as the library is
         const bool found =
             symbol(so, "curl_global_init", lib->globalInit) && symbol(so, "curl_easy_init", lib->init) &&
             symbol(so, "curl_easy_cleanup", lib->cleanup) && symbol(so, "curl_easy_setopt", lib->setopt) &&
             symbol(so, "curl_easy_getinfo", lib->getinfo) && symbol(so, "curl_easy_perform", lib->perform) &&
             symbol(so, "curl_easy_strerror", lib->strerror);
-        if (!found || lib->globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        const std::string why = !found                                             ? loaderError()
+                                : lib->globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK ? "its set-up failed"
+                                                                                   : "";
+        if (!why.empty()) {
             delete lib;
-            return static_cast<Library*>(nullptr);
+            return {nullptr, why};
         }
-        return lib;
+        return {lib, ""};
     }();
-    if (!loaded) throw Error(err::InetFailed, "libcurl could not start");
-    return *loaded;
+    if (!loaded.first) throw Error(err::InetFailed, "libcurl could not start: " + loaded.second);
+    return *loaded.first;
 }
 
 Easy makeEasy(const std::string& url, long connectTimeoutMs) {

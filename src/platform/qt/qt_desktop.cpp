@@ -71,8 +71,10 @@ int runDesktopProgram(int argc, char** argv, const ProgramHooks& hooks) {
     prepareForTheWebEngine();
     // The system's font configuration is read on a thread of its own while the application
     // starts: the first window's labels need it before the window can be shown, and reading it
-    // was a good part of the start. Fontconfig makes it once, whichever thread asks first.
-    std::jthread fonts([] { FcInit(); });
+    // was a good part of the start. Where the application asks before this thread is done, both
+    // read it and Fontconfig keeps one: the start is then no slower than without the thread.
+    // Joined as the program ends.
+    const std::jthread fonts([] { FcInit(); });
     GuardedApplication qapp(argc, argv);
     QApplication::setApplicationName("Vantry");
     // The program hides into the tray: closing its last visible window must not end it.
@@ -104,9 +106,7 @@ int runDesktopProgram(int argc, char** argv, const ProgramHooks& hooks) {
     tray.setApp(&app);
     tray.setMessageHandler([&](int message) { hooks.trayMessage(app, message); });
     hooks.registerForms(app);
-    const int code = runQtProgram(app, [&] { hooks.start(app); });
-    fonts.join();
-    return code;
+    return runQtProgram(app, [&] { hooks.start(app); });
 }
 
 }  // namespace vbqt
